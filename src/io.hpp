@@ -1,0 +1,22 @@
+#pragma once
+
+// The platform seam: the program's only contact with its standard streams.
+// Each function returns 0 or the system's error number (errno).
+
+#include <cstddef>
+#include <span>
+
+namespace harlune {
+
+struct ReadResult {
+    std::size_t size; // 0 with error 0 means end of input
+    int error;
+};
+
+void use_binary_streams() noexcept;
+ReadResult read_input(std::span<unsigned char> buffer) noexcept;
+int write_output(std::span<const unsigned char> data) noexcept;
+int close_output() noexcept;
+void write_diagnostic(std::span<const char> text) noexcept;
+
+} // namespace harlune

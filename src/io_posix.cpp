@@ -1,0 +1,105 @@
+#include "io.hpp"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#ifdef __CYGWIN__
+#include <io.h>
+#endif
+
+namespace harlune {
+
+namespace {
+
+constexpr int input_fd = 0;
+constexpr int output_fd = 1;
+constexpr int diagnostic_fd = 2;
+
+bool would_block(int error) noexcept
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// A descriptor left in non-blocking mode by whoever started us is waited on, not failed.
+int wait_until_ready(int fd, short events) noexcept
+{
+    pollfd ready{fd, events, 0};
+    while (poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int write_all(int fd, std::span<const std::byte> data) noexcept
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written > 0) {
+            data = data.subspan(static_cast<std::size_t>(written));
+        } else if (written == 0) {
+            return ENOSPC;
+        } else if (would_block(errno)) {
+            if (const int error = wait_until_ready(fd, POLLOUT); error != 0) {
+                return error;
+            }
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void use_binary_streams() noexcept
+{
+#ifdef __CYGWIN__
+    setmode(input_fd, O_BINARY);
+    setmode(output_fd, O_BINARY);
+#endif
+}
+
+ReadResult read_input(std::span<unsigned char> buffer) noexcept
+{
+    for (;;) {
+        const ssize_t got = ::read(input_fd, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return {static_cast<std::size_t>(got), 0};
+        }
+        if (would_block(errno)) {
+            if (const int error = wait_until_ready(input_fd, POLLIN); error != 0) {
+                return {0, error};
+            }
+        } else if (errno != EINTR) {
+            return {0, errno};
+        }
+    }
+}
+
+int write_output(std::span<const unsigned char> data) noexcept
+{
+    return write_all(output_fd, std::as_bytes(data));
+}
+
+// Some file systems (NFS among them) report a failed write only when the file is closed.
+// EBADF means standard output was closed from the start and nothing was written to it;
+// after EINTR the descriptor is gone on Linux and retrying could close another.
+int close_output() noexcept
+{
+    if (::close(output_fd) != 0 && errno != EBADF && errno != EINTR) {
+        return errno;
+    }
+    return 0;
+}
+
+void write_diagnostic(std::span<const char> text) noexcept
+{
+    write_all(diagnostic_fd, std::as_bytes(text));
+}
+
+} // namespace harlune

@@ -1,0 +1,262 @@
+#include "child.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace harlune::test {
+
+Fd& Fd::operator=(Fd&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Fd::~Fd() { reset(); }
+
+int Fd::release() { return std::exchange(fd_, -1); }
+
+void Fd::reset()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+namespace {
+
+constexpr auto hang_limit = std::chrono::seconds(60);
+
+// So that no descriptor the test opens lands on 0, 1 or 2 when the test runner was started
+// without them, and so that writing to a child that has gone does not kill the test.
+void prepare_test_process()
+{
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDWR);
+        if (fd < 0 || fd > 2) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            break;
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void set_flag(int fd, int command_get, int command_set, int flag)
+{
+    const int flags = ::fcntl(fd, command_get);
+    ASSERT_GE(flags, 0) << std::strerror(errno);
+    ASSERT_EQ(::fcntl(fd, command_set, flags | flag), 0) << std::strerror(errno);
+}
+
+void set_nonblocking(int fd) { set_flag(fd, F_GETFL, F_SETFL, O_NONBLOCK); }
+
+std::pair<Fd, Fd> make_pipe()
+{
+    std::array<int, 2> ends{};
+    if (::pipe(ends.data()) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    Fd read_end(ends[0]);
+    Fd write_end(ends[1]);
+    set_flag(read_end.get(), F_GETFD, F_SETFD, FD_CLOEXEC);
+    set_flag(write_end.get(), F_GETFD, F_SETFD, FD_CLOEXEC);
+    return {std::move(read_end), std::move(write_end)};
+}
+
+// The descriptor the child gets for one stream, and the test's own end when it is piped.
+struct Plumbing {
+    Fd owned_child_end;
+    int child_end = -1;
+    Fd test_end;
+};
+
+Plumbing plumb(const Stream& stream, bool child_reads)
+{
+    Plumbing plumbing;
+    switch (stream.kind) {
+    case Stream::Kind::closed:
+        break;
+    case Stream::Kind::given:
+        plumbing.child_end = stream.fd;
+        break;
+    case Stream::Kind::piped: {
+        auto [read_end, write_end] = make_pipe();
+        plumbing.owned_child_end = child_reads ? std::move(read_end) : std::move(write_end);
+        plumbing.test_end = child_reads ? std::move(write_end) : std::move(read_end);
+        plumbing.child_end = plumbing.owned_child_end.get();
+        if (stream.nonblocking) {
+            set_nonblocking(plumbing.child_end);
+        }
+        break;
+    }
+    }
+    return plumbing;
+}
+
+void place(int fd, int target)
+{
+    if (fd < 0) {
+        ::close(target);
+    } else {
+        ::dup2(fd, target);
+    }
+}
+
+} // namespace
+
+Child spawn(const Options& options)
+{
+    prepare_test_process();
+    Plumbing in = plumb(options.in, true);
+    Plumbing out = plumb(options.out, false);
+    Plumbing err = plumb(Stream{}, false);
+
+    std::string program = HARLUNE_PROGRAM;
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> args = options.args;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        place(in.child_end, 0);
+        place(out.child_end, 1);
+        place(err.child_end, 2);
+        std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    EXPECT_GT(pid, 0) << "fork: " << std::strerror(errno);
+    return {pid, std::move(in.test_end), std::move(out.test_end), std::move(err.test_end)};
+}
+
+namespace {
+
+void drain(Fd& fd, std::string& into, std::chrono::milliseconds pause)
+{
+    std::array<char, 65536> buffer{};
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+        into.append(buffer.data(), static_cast<std::size_t>(got));
+        std::this_thread::sleep_for(pause);
+    } else if (got == 0 || errno != EAGAIN) {
+        fd.reset();
+    }
+}
+
+} // namespace
+
+Result finish(Child& child, std::string_view input, const Options& options)
+{
+    Result result;
+    for (const Fd* fd : {&child.in, &child.out, &child.err}) {
+        if (fd->get() >= 0) {
+            set_nonblocking(fd->get());
+        }
+    }
+    std::size_t chunk = 0;
+    std::size_t chunk_left = input.empty() ? 0 : std::min(options.chunks[0], input.size());
+    while (child.in.get() >= 0 || child.out.get() >= 0 || child.err.get() >= 0) {
+        if (child.in.get() >= 0 && input.empty()) {
+            if (options.before_end_of_input) {
+                options.before_end_of_input(child.pid);
+            }
+            child.in.reset();
+            continue;
+        }
+        std::array<pollfd, 3> ready{{{child.in.get(), POLLOUT, 0}, {child.out.get(), POLLIN, 0}, {child.err.get(), POLLIN, 0}}};
+        const int count = ::poll(ready.data(), ready.size(), static_cast<int>(std::chrono::milliseconds(hang_limit).count()));
+        if (count == 0) {
+            ADD_FAILURE() << "the program stopped making progress";
+            ::kill(child.pid, SIGKILL);
+            break;
+        }
+        if (ready[0].revents != 0) {
+            const ssize_t written = ::write(child.in.get(), input.data(), chunk_left);
+            if (written > 0) {
+                const auto done = static_cast<std::size_t>(written);
+                input.remove_prefix(done);
+                chunk_left -= done;
+                if (chunk_left == 0) {
+                    std::this_thread::sleep_for(options.feed_pause);
+                    chunk = (chunk + 1) % options.chunks.size();
+                    chunk_left = std::min(options.chunks[chunk], input.size());
+                }
+            } else if (errno != EAGAIN) {
+                child.in.reset(); // the program stopped reading
+            }
+        }
+        if (ready[1].revents != 0) {
+            drain(child.out, result.out, options.drain_pause);
+        }
+        if (ready[2].revents != 0) {
+            drain(child.err, result.err, {});
+        }
+    }
+    EXPECT_EQ(::waitpid(child.pid, &result.status, 0), child.pid) << std::strerror(errno);
+    return result;
+}
+
+Result run(std::string_view input, const Options& options)
+{
+    Child child = spawn(options);
+    return finish(child, input, options);
+}
+
+bool exited_with(const Result& result, int code)
+{
+    return WIFEXITED(result.status) && WEXITSTATUS(result.status) == code;
+}
+
+std::string message(std::string_view what, int error)
+{
+    return "harlune: " + std::string(what) + ": " + std::strerror(error) + "\n";
+}
+
+Fd broken_pipe()
+{
+    auto [read_end, write_end] = make_pipe();
+    read_end.reset();
+    return std::move(write_end);
+}
+
+Fd file_with(std::string_view content)
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/harlune-test-XXXXXX";
+    Fd file(::mkstemp(path.data()));
+    EXPECT_GE(file.get(), 0) << path << ": " << std::strerror(errno);
+    ::unlink(path.c_str());
+    while (!content.empty()) {
+        const ssize_t written = ::write(file.get(), content.data(), content.size());
+        if (written <= 0) {
+            ADD_FAILURE() << "writing " << path << ": " << std::strerror(errno);
+            break;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::lseek(file.get(), 0, SEEK_SET);
+    return file;
+}
+
+} // namespace harlune::test

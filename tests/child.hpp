@@ -1,0 +1,86 @@
+#pragma once
+
+// Runs the built program as a child process with its standard streams set up by the test.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace harlune::test {
+
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+
+    int get() const { return fd_; }
+    int release();
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+// How one of the child's standard streams is set up.
+struct Stream {
+    enum class Kind { piped, closed, given };
+    Kind kind = Kind::piped;
+    int fd = -1;         // for given: the test keeps ownership
+    bool nonblocking = false; // for piped: the child's end is in O_NONBLOCK mode
+};
+
+inline Stream closed() { return {Stream::Kind::closed}; }
+inline Stream given(int fd) { return {Stream::Kind::given, fd}; }
+inline Stream nonblocking_pipe() { return {Stream::Kind::piped, -1, true}; }
+
+struct Options {
+    std::vector<std::string> args;
+    Stream in;
+    Stream out;
+    bool ignore_sigpipe = false;
+    std::vector<std::size_t> chunks{65536}; // sizes of the writes that feed the input, cycled
+    std::chrono::milliseconds feed_pause{0};  // after each chunk written
+    std::chrono::milliseconds drain_pause{0}; // after each read of the output
+    std::function<void(pid_t)> before_end_of_input; // called once all the input is written
+};
+
+struct Child {
+    pid_t pid = -1;
+    Fd in;  // the test's end of a piped standard input
+    Fd out; // the test's end of a piped standard output
+    Fd err; // the test's end of standard error, always piped
+};
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = 0; // as from waitpid
+};
+
+Child spawn(const Options& options);
+
+// Feeds input to a piped standard input, collects the output and the diagnostics, and waits.
+Result run(std::string_view input, const Options& options = {});
+Result finish(Child& child, std::string_view input, const Options& options);
+
+bool exited_with(const Result& result, int code);
+std::string message(std::string_view what, int error);
+
+// A pipe whose read end is already closed.
+Fd broken_pipe();
+// An unlinked temporary file holding content, positioned at its start.
+Fd file_with(std::string_view content);
+
+} // namespace harlune::test

@@ -1,0 +1,59 @@
+#include "convert.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <random>
+#include <vector>
+
+namespace {
+
+unsigned char expected_ascii(unsigned char atascii)
+{
+    if (atascii == 155) {
+        return 10;
+    }
+    if (atascii == 127) {
+        return 9;
+    }
+    return atascii;
+}
+
+TEST(Convert, EveryByteValue)
+{
+    std::array<unsigned char, 256> text{};
+    for (std::size_t value = 0; value < text.size(); ++value) {
+        text[value] = static_cast<unsigned char>(value);
+    }
+    harlune::to_ascii(text);
+    for (std::size_t value = 0; value < text.size(); ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        EXPECT_EQ(text[value], expected_ascii(byte)) << "byte " << value;
+        EXPECT_EQ(harlune::ascii_byte(byte), expected_ascii(byte)) << "byte " << value;
+    }
+}
+
+// Any length at any offset, so that every split between a fast path and the bytes around it is met.
+TEST(Convert, RandomLengthsAndOffsetsMatchTheRule)
+{
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<unsigned char> block(4096 + 64);
+    for (int round = 0; round < 2000; ++round) {
+        for (unsigned char& value : block) {
+            value = static_cast<unsigned char>(byte(random));
+        }
+        const std::vector<unsigned char> original = block;
+        const std::size_t offset = random() % 64;
+        const std::size_t length = round < 300 ? static_cast<std::size_t>(round) : random() % 4096;
+        harlune::to_ascii(std::span(block).subspan(offset, length));
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const bool inside = i >= offset && i < offset + length;
+            ASSERT_EQ(block[i], inside ? expected_ascii(original[i]) : original[i])
+                << "offset " << offset << ", length " << length << ", index " << i;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Byte-exact behaviour of the built program, fed through its standard input.
+
+#include "child.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using harlune::test::exited_with;
+using harlune::test::run;
+
+std::string all_byte_values()
+{
+    std::string text;
+    for (int value = 0; value < 256; ++value) {
+        text.push_back(static_cast<char>(value));
+    }
+    return text;
+}
+
+// All 256 values in order, but 9 at position 127 and 10 at position 155.
+std::string all_byte_values_converted()
+{
+    const std::string text = all_byte_values();
+    return text.substr(0, 127) + '\t' + text.substr(128, 155 - 128) + '\n' + text.substr(156);
+}
+
+std::string reference_conversion(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\x9b') {
+            c = '\n';
+        } else if (c == '\x7f') {
+            c = '\t';
+        }
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+    std::vector<std::string> args;
+};
+
+std::vector<Case> cases()
+{
+    using namespace std::string_literals;
+    return {
+        {"empty", "", "", {}},
+        {"end of line and tab", "\x9b\x7f", "\n\t", {}},
+        {"two lines", "10 PRINT\x9b" "20 END\x9b", "10 PRINT\n20 END\n", {}},
+        {"all byte values", all_byte_values(), all_byte_values_converted(), {}},
+        {"ASCII controls unchanged", "A\r\nB\tC\x1a" "D\r"s, "A\r\nB\tC\x1a" "D\r"s, {}},
+        {"0 and 255 do not end the input", "\xff\x9b\0\x7f"s, "\xff\n\0\t"s, {}},
+        {"no line end added", "READY", "READY", {}},
+        {"arguments ignored", "A\x9b", "A\n", {"-h", "--version", "GAME.LST", "-"}},
+    };
+}
+
+TEST(Program, ConvertsBytesExactly)
+{
+    for (const Case& c : cases()) {
+        const auto result = run(c.input, {.args = c.args});
+        EXPECT_EQ(result.out, c.expected) << c.name;
+        EXPECT_EQ(result.err, "") << c.name;
+        EXPECT_TRUE(exited_with(result, 0)) << c.name << ": status " << result.status;
+    }
+}
+
+TEST(Program, SecondPassChangesNothing)
+{
+    const auto first = run(all_byte_values());
+    const auto second = run(first.out);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(second.out.find_first_of("\x7f\x9b"), std::string::npos);
+}
+
+TEST(Program, LargeRandomInputInOddChunks)
+{
+    std::mt19937 random(155127);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string input(6 * 1024 * 1024 + 17, '\0');
+    for (char& c : input) {
+        c = static_cast<char>(byte(random));
+    }
+    const auto result = run(input, {.chunks = {1, 7, 4093, 65537, 131071, 131073, 262147, 3}});
+    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
+    ASSERT_EQ(result.out.size(), input.size());
+    EXPECT_TRUE(result.out == reference_conversion(input));
+}
+
+// What one read returns is written before the program waits for more input.
+TEST(Program, PassesEachLineOnWithoutWaitingForMore)
+{
+    harlune::test::Child child = harlune::test::spawn({});
+    const std::string line = "10 PRINT \"READY\"\x9b";
+    ASSERT_EQ(::write(child.in.get(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
+
+    std::string out;
+    while (out.size() < line.size()) {
+        pollfd ready{child.out.get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "no output while the input stays open";
+        std::array<char, 64> buffer{};
+        const ssize_t got = ::read(child.out.get(), buffer.data(), buffer.size());
+        ASSERT_GT(got, 0);
+        out.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(out, "10 PRINT \"READY\"\n");
+
+    const auto result = harlune::test::finish(child, "", {});
+    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
+}
+
+} // namespace
