@@ -17,7 +17,10 @@ constexpr unsigned char ascii_byte(unsigned char atascii) noexcept
     }
 }
 
-// Converts a block in place.
+// Converts a block in place, with the widest vectors the processor has.
 void to_ascii(std::span<unsigned char> text) noexcept;
+
+// The same with the vectors every processor of its kind has; to_ascii falls back on it.
+void to_ascii_portable(std::span<unsigned char> text) noexcept;
 
 } // namespace harlune

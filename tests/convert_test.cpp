@@ -20,17 +20,32 @@ unsigned char expected_ascii(unsigned char atascii)
     return atascii;
 }
 
+struct Conversion {
+    const char* name;
+    void (*convert)(std::span<unsigned char>) noexcept;
+};
+
+// Both paths, so that the portable one is checked on processors that would not take it.
+constexpr std::array conversions{
+    Conversion{"to_ascii", harlune::to_ascii},
+    Conversion{"to_ascii_portable", harlune::to_ascii_portable},
+};
+
 TEST(Convert, EveryByteValue)
 {
-    std::array<unsigned char, 256> text{};
-    for (std::size_t value = 0; value < text.size(); ++value) {
-        text[value] = static_cast<unsigned char>(value);
-    }
-    harlune::to_ascii(text);
-    for (std::size_t value = 0; value < text.size(); ++value) {
+    for (std::size_t value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
-        EXPECT_EQ(text[value], expected_ascii(byte)) << "byte " << value;
         EXPECT_EQ(harlune::ascii_byte(byte), expected_ascii(byte)) << "byte " << value;
+    }
+    for (const Conversion& conversion : conversions) {
+        std::array<unsigned char, 256> text{};
+        for (std::size_t value = 0; value < text.size(); ++value) {
+            text[value] = static_cast<unsigned char>(value);
+        }
+        conversion.convert(text);
+        for (std::size_t value = 0; value < text.size(); ++value) {
+            EXPECT_EQ(text[value], expected_ascii(static_cast<unsigned char>(value))) << conversion.name << ", byte " << value;
+        }
     }
 }
 
@@ -40,18 +55,19 @@ TEST(Convert, RandomLengthsAndOffsetsMatchTheRule)
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> byte(0, 255);
     std::vector<unsigned char> block(4096 + 64);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
+        const Conversion& conversion = conversions[static_cast<std::size_t>(round) % conversions.size()];
         for (unsigned char& value : block) {
             value = static_cast<unsigned char>(byte(random));
         }
         const std::vector<unsigned char> original = block;
         const std::size_t offset = random() % 64;
-        const std::size_t length = round < 300 ? static_cast<std::size_t>(round) : random() % 4096;
-        harlune::to_ascii(std::span(block).subspan(offset, length));
+        const std::size_t length = round < 600 ? static_cast<std::size_t>(round / 2) : random() % 4096;
+        conversion.convert(std::span(block).subspan(offset, length));
         for (std::size_t i = 0; i < block.size(); ++i) {
             const bool inside = i >= offset && i < offset + length;
             ASSERT_EQ(block[i], inside ? expected_ascii(original[i]) : original[i])
-                << "offset " << offset << ", length " << length << ", index " << i;
+                << conversion.name << ", offset " << offset << ", length " << length << ", index " << i;
         }
     }
 }
