@@ -13,7 +13,10 @@ struct ReadResult {
     int error;
 };
 
-void use_binary_streams() noexcept;
+// Before the first read: binary mode where the system has a text mode, and a larger
+// pipe buffer where the system allows one.
+void prepare_streams() noexcept;
+bool output_is_pipe() noexcept;
 ReadResult read_input(std::span<unsigned char> buffer) noexcept;
 int write_output(std::span<const unsigned char> data) noexcept;
 int close_output() noexcept;

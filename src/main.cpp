@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr std::size_t block_size = 128 * 1024;
+// Measured: into a pipe, small blocks let this program and its reader run side by side;
+// elsewhere, large blocks save system calls.
+constexpr std::size_t pipe_block_size = 32 * 1024;
+constexpr std::size_t file_block_size = 256 * 1024;
 
 // The whole line goes out in one write, so it is not interleaved with other programs' messages.
 int fail(const char* what, int error) noexcept
@@ -26,17 +29,18 @@ int fail(const char* what, int error) noexcept
 
 int main()
 {
-    harlune::use_binary_streams();
-    static std::array<unsigned char, block_size> buffer;
+    harlune::prepare_streams();
+    alignas(64) static std::array<unsigned char, file_block_size> buffer;
+    const auto room = std::span(buffer).first(harlune::output_is_pipe() ? pipe_block_size : file_block_size);
     for (;;) {
-        const auto [size, error] = harlune::read_input(buffer);
+        const auto [size, error] = harlune::read_input(room);
         if (error != 0) {
             return fail("read error", error);
         }
         if (size == 0) {
             break;
         }
-        const auto block = std::span(buffer).first(size);
+        const auto block = room.first(size);
         harlune::to_ascii(block);
         if (const int write_error = harlune::write_output(block); write_error != 0) {
             return fail("write error", write_error);

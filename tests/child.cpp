@@ -259,4 +259,16 @@ Fd file_with(std::string_view content)
     return file;
 }
 
+std::string contents(const Fd& file)
+{
+    std::string text;
+    std::array<char, 65536> buffer{};
+    ssize_t got = 0;
+    while ((got = ::pread(file.get(), buffer.data(), buffer.size(), static_cast<off_t>(text.size()))) > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(got, 0) << std::strerror(errno);
+    return text;
+}
+
 } // namespace harlune::test

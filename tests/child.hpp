@@ -82,5 +82,7 @@ std::string message(std::string_view what, int error);
 Fd broken_pipe();
 // An unlinked temporary file holding content, positioned at its start.
 Fd file_with(std::string_view content);
+// All that a file holds.
+std::string contents(const Fd& file);
 
 } // namespace harlune::test

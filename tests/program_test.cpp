@@ -87,6 +87,7 @@ TEST(Program, SecondPassChangesNothing)
     EXPECT_EQ(second.out.find_first_of("\x7f\x9b"), std::string::npos);
 }
 
+// Into a pipe and into a file, since the program picks its block size by where its output goes.
 TEST(Program, LargeRandomInputInOddChunks)
 {
     std::mt19937 random(155127);
@@ -95,10 +96,20 @@ TEST(Program, LargeRandomInputInOddChunks)
     for (char& c : input) {
         c = static_cast<char>(byte(random));
     }
-    const auto result = run(input, {.chunks = {1, 7, 4093, 65537, 131071, 131073, 262147, 3}});
-    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
-    ASSERT_EQ(result.out.size(), input.size());
-    EXPECT_TRUE(result.out == reference_conversion(input));
+    const std::string expected = reference_conversion(input);
+    const std::vector<std::size_t> chunks{1, 7, 4093, 65537, 131071, 131073, 262147, 3};
+
+    const auto piped = run(input, {.chunks = chunks});
+    EXPECT_TRUE(exited_with(piped, 0)) << "status " << piped.status;
+    EXPECT_EQ(piped.out.size(), input.size());
+    EXPECT_TRUE(piped.out == expected) << "into a pipe";
+
+    const harlune::test::Fd file = harlune::test::file_with("");
+    const auto filed = run(input, {.out = harlune::test::given(file.get()), .chunks = chunks});
+    EXPECT_TRUE(exited_with(filed, 0)) << "status " << filed.status;
+    const std::string written = harlune::test::contents(file);
+    EXPECT_EQ(written.size(), input.size());
+    EXPECT_TRUE(written == expected) << "into a file";
 }
 
 // What one read returns is written before the program waits for more input.
