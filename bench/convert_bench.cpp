@@ -50,7 +50,10 @@ Aligned text_like_bytes(std::size_t size)
     Aligned buffer(size);
     for (unsigned char& b : buffer.bytes()) {
         const int p = pick(random);
-        b = p < 3 ? harlune::atascii_end_of_line : p < 4 ? harlune::atascii_tab : p < 20 ? ' ' : static_cast<unsigned char>('A' + p % 26);
+        b = p < 3    ? harlune::atascii_end_of_line
+            : p < 4  ? harlune::atascii_tab
+            : p < 20 ? ' '
+                     : static_cast<unsigned char>('A' + p % 26);
     }
     return buffer;
 }

@@ -1,5 +1,6 @@
 #include "convert.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -9,9 +10,7 @@ namespace {
 
 void to_ascii_bytewise(std::span<unsigned char> text) noexcept
 {
-    for (unsigned char& byte : text) {
-        byte = ascii_byte(byte);
-    }
+    std::ranges::transform(text, text.begin(), ascii_byte);
 }
 
 #if defined(__GNUC__)

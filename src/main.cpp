@@ -12,8 +12,8 @@ namespace {
 
 // Measured: into a pipe, small blocks let this program and its reader run side by side;
 // elsewhere, large blocks save system calls.
-constexpr std::size_t pipe_block_size = 32 * 1024;
-constexpr std::size_t file_block_size = 256 * 1024;
+constexpr std::size_t pipe_block_size = std::size_t{32} * 1024;
+constexpr std::size_t file_block_size = std::size_t{256} * 1024;
 
 // The whole line goes out in one write, so it is not interleaved with other programs' messages.
 int fail(const char* what, int error) noexcept

@@ -26,9 +26,15 @@ Fd& Fd::operator=(Fd&& other) noexcept
     return *this;
 }
 
-Fd::~Fd() { reset(); }
+Fd::~Fd()
+{
+    reset();
+}
 
-int Fd::release() { return std::exchange(fd_, -1); }
+int Fd::release()
+{
+    return std::exchange(fd_, -1);
+}
 
 void Fd::reset()
 {
@@ -65,7 +71,10 @@ void set_flag(int fd, int command_get, int command_set, int flag)
     ASSERT_EQ(::fcntl(fd, command_set, flags | flag), 0) << std::strerror(errno);
 }
 
-void set_nonblocking(int fd) { set_flag(fd, F_GETFL, F_SETFL, O_NONBLOCK); }
+void set_nonblocking(int fd)
+{
+    set_flag(fd, F_GETFL, F_SETFL, O_NONBLOCK);
+}
 
 std::pair<Fd, Fd> make_pipe()
 {
@@ -92,11 +101,8 @@ Plumbing plumb(const Stream& stream, bool child_reads)
 {
     Plumbing plumbing;
     switch (stream.kind) {
-    case Stream::Kind::closed:
-        break;
-    case Stream::Kind::given:
-        plumbing.child_end = stream.fd;
-        break;
+    case Stream::Kind::closed: break;
+    case Stream::Kind::given: plumbing.child_end = stream.fd; break;
     case Stream::Kind::piped: {
         auto [read_end, write_end] = make_pipe();
         plumbing.owned_child_end = child_reads ? std::move(read_end) : std::move(write_end);
@@ -120,7 +126,38 @@ void place(int fd, int target)
     }
 }
 
+const char* setting(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The program under test, and the runner that starts it if it is not a native one.
+std::vector<std::string> command()
+{
+    std::vector<std::string> words;
+    if (const char* runner = setting("HARLUNE_TEST_RUNNER")) {
+        words.emplace_back(runner);
+    }
+    const char* program = setting("HARLUNE_TEST_PROGRAM");
+    words.emplace_back(program != nullptr ? program : HARLUNE_PROGRAM);
+    return words;
+}
+
 } // namespace
+
+bool program_is_native()
+{
+    return setting("HARLUNE_TEST_RUNNER") == nullptr;
+}
+
+void PosixProgram::SetUp()
+{
+    if (!program_is_native()) {
+        GTEST_SKIP() << "POSIX only (signals, O_NONBLOCK, /proc): the program under test runs through "
+                     << setting("HARLUNE_TEST_RUNNER");
+    }
+}
 
 Child spawn(const Options& options)
 {
@@ -129,11 +166,11 @@ Child spawn(const Options& options)
     Plumbing out = plumb(options.out, false);
     Plumbing err = plumb(Stream{}, false);
 
-    std::string program = HARLUNE_PROGRAM;
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> args = options.args;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
+    std::vector<std::string> words = command();
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
     argv.push_back(nullptr);
 
@@ -143,7 +180,7 @@ Child spawn(const Options& options)
         place(out.child_end, 1);
         place(err.child_end, 2);
         std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     EXPECT_GT(pid, 0) << "fork: " << std::strerror(errno);
@@ -184,8 +221,10 @@ Result finish(Child& child, std::string_view input, const Options& options)
             child.in.reset();
             continue;
         }
-        std::array<pollfd, 3> ready{{{child.in.get(), POLLOUT, 0}, {child.out.get(), POLLIN, 0}, {child.err.get(), POLLIN, 0}}};
-        const int count = ::poll(ready.data(), ready.size(), static_cast<int>(std::chrono::milliseconds(hang_limit).count()));
+        std::array<pollfd, 3> ready{
+            {{child.in.get(), POLLOUT, 0}, {child.out.get(), POLLIN, 0}, {child.err.get(), POLLIN, 0}}};
+        const int count
+            = ::poll(ready.data(), ready.size(), static_cast<int>(std::chrono::milliseconds(hang_limit).count()));
         if (count == 0) {
             ADD_FAILURE() << "the program stopped making progress";
             ::kill(child.pid, SIGKILL);
@@ -230,7 +269,8 @@ bool exited_with(const Result& result, int code)
 
 std::string message(std::string_view what, int error)
 {
-    return "harlune: " + std::string(what) + ": " + std::strerror(error) + "\n";
+    // A Windows program ends its lines on standard error with CR LF.
+    return "harlune: " + std::string(what) + ": " + std::strerror(error) + (program_is_native() ? "\n" : "\r\n");
 }
 
 Fd broken_pipe()

@@ -2,6 +2,8 @@
 
 // Runs the built program as a child process with its standard streams set up by the test.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -37,13 +39,22 @@ private:
 struct Stream {
     enum class Kind { piped, closed, given };
     Kind kind = Kind::piped;
-    int fd = -1;         // for given: the test keeps ownership
+    int fd = -1; // for given: the test keeps ownership
     bool nonblocking = false; // for piped: the child's end is in O_NONBLOCK mode
 };
 
-inline Stream closed() { return {Stream::Kind::closed}; }
-inline Stream given(int fd) { return {Stream::Kind::given, fd}; }
-inline Stream nonblocking_pipe() { return {Stream::Kind::piped, -1, true}; }
+inline Stream closed()
+{
+    return {Stream::Kind::closed};
+}
+inline Stream given(int fd)
+{
+    return {Stream::Kind::given, fd};
+}
+inline Stream nonblocking_pipe()
+{
+    return {Stream::Kind::piped, -1, true};
+}
 
 struct Options {
     std::vector<std::string> args;
@@ -51,14 +62,14 @@ struct Options {
     Stream out;
     bool ignore_sigpipe = false;
     std::vector<std::size_t> chunks{65536}; // sizes of the writes that feed the input, cycled
-    std::chrono::milliseconds feed_pause{0};  // after each chunk written
+    std::chrono::milliseconds feed_pause{0}; // after each chunk written
     std::chrono::milliseconds drain_pause{0}; // after each read of the output
     std::function<void(pid_t)> before_end_of_input; // called once all the input is written
 };
 
 struct Child {
     pid_t pid = -1;
-    Fd in;  // the test's end of a piped standard input
+    Fd in; // the test's end of a piped standard input
     Fd out; // the test's end of a piped standard output
     Fd err; // the test's end of standard error, always piped
 };
@@ -67,6 +78,16 @@ struct Result {
     std::string out;
     std::string err;
     int status = 0; // as from waitpid
+};
+
+// The program under test is the one just built, or HARLUNE_TEST_PROGRAM started through
+// HARLUNE_TEST_RUNNER (as in: HARLUNE_TEST_RUNNER=wine HARLUNE_TEST_PROGRAM=harlune.exe).
+bool program_is_native();
+
+// Skips tests of what only a POSIX program does when the program under test is not native.
+class PosixProgram : public ::testing::Test {
+protected:
+    void SetUp() override;
 };
 
 Child spawn(const Options& options);

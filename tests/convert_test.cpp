@@ -44,7 +44,8 @@ TEST(Convert, EveryByteValue)
         }
         conversion.convert(text);
         for (std::size_t value = 0; value < text.size(); ++value) {
-            EXPECT_EQ(text[value], expected_ascii(static_cast<unsigned char>(value))) << conversion.name << ", byte " << value;
+            EXPECT_EQ(text[value], expected_ascii(static_cast<unsigned char>(value)))
+                << conversion.name << ", byte " << value;
         }
     }
 }

@@ -24,45 +24,56 @@ using harlune::test::exited_with;
 using harlune::test::Fd;
 using harlune::test::message;
 using harlune::test::run;
+using Failure = harlune::test::PosixProgram;
+using NonBlocking = harlune::test::PosixProgram;
+using Memory = harlune::test::PosixProgram;
 
-struct Failure {
+struct FailureCase {
     const char* name;
     harlune::test::Options options;
     std::string input;
     std::string expected_err;
 };
 
-TEST(Failure, IsReportedWithTheSystemsReasonAndStatusOne)
+TEST_F(Failure, IsReportedWithTheSystemsReasonAndStatusOne)
 {
     const Fd directory(::open(".", O_RDONLY));
-    const Fd full(::open("/dev/full", O_WRONLY));
     const Fd broken = harlune::test::broken_pipe();
-    const Failure failures[] = {
-        {"standard input is a directory", {.in = harlune::test::given(directory.get())}, "", message("read error", EISDIR)},
+    const FailureCase failures[] = {
+        {"standard input is a directory", {.in = harlune::test::given(directory.get())}, "",
+            message("read error", EISDIR)},
         {"standard input closed", {.in = harlune::test::closed()}, "", message("read error", EBADF)},
         {"standard output closed", {.out = harlune::test::closed()}, "A\x9b", message("write error", EBADF)},
-        {"broken pipe, SIGPIPE ignored", {.out = harlune::test::given(broken.get()), .ignore_sigpipe = true}, "A\x9b", message("write error", EPIPE)},
-        {"full device", {.out = harlune::test::given(full.get())}, "A\x9b", message("write error", ENOSPC)},
+        {"broken pipe, SIGPIPE ignored", {.out = harlune::test::given(broken.get()), .ignore_sigpipe = true}, "A\x9b",
+            message("write error", EPIPE)},
     };
-    for (const Failure& f : failures) {
-        if (f.options.out.kind == harlune::test::Stream::Kind::given && f.options.out.fd < 0) {
-            ADD_FAILURE() << f.name << ": could not be set up here";
-            continue;
-        }
+    for (const FailureCase& f : failures) {
         const auto result = run(f.input, f.options);
         EXPECT_EQ(result.err, f.expected_err) << f.name;
         EXPECT_TRUE(exited_with(result, 1)) << f.name << ": status " << result.status;
     }
 }
 
-TEST(Failure, ClosedOutputWithNothingToWriteIsNoError)
+// On every platform.
+TEST(WriteError, FullDeviceIsReported)
+{
+    const Fd full(::open("/dev/full", O_WRONLY));
+    if (full.get() < 0) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    const auto result = run("A\x9b", {.out = harlune::test::given(full.get())});
+    EXPECT_EQ(result.err, message("write error", ENOSPC));
+    EXPECT_TRUE(exited_with(result, 1)) << "status " << result.status;
+}
+
+TEST_F(Failure, ClosedOutputWithNothingToWriteIsNoError)
 {
     const auto result = run("", {.out = harlune::test::closed()});
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
 }
 
-TEST(Failure, BrokenPipeEndsTheProgramBySigpipe)
+TEST_F(Failure, BrokenPipeEndsTheProgramBySigpipe)
 {
     const Fd broken = harlune::test::broken_pipe();
     const auto result = run("A\x9b", {.out = harlune::test::given(broken.get())});
@@ -70,7 +81,7 @@ TEST(Failure, BrokenPipeEndsTheProgramBySigpipe)
     EXPECT_EQ(result.err, "");
 }
 
-TEST(NonBlocking, InputFromASlowWriterIsWaitedFor)
+TEST_F(NonBlocking, InputFromASlowWriterIsWaitedFor)
 {
     std::string input;
     for (int line = 0; line < 400; ++line) {
@@ -83,11 +94,12 @@ TEST(NonBlocking, InputFromASlowWriterIsWaitedFor)
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
 }
 
-TEST(NonBlocking, OutputToASlowReaderIsWaitedFor)
+TEST_F(NonBlocking, OutputToASlowReaderIsWaitedFor)
 {
     const std::string input(4 * 1024 * 1024, '\x9b');
     const Fd file = harlune::test::file_with(input);
-    const auto result = run("", {.in = harlune::test::given(file.get()), .out = harlune::test::nonblocking_pipe(), .drain_pause = 1ms});
+    const auto result = run(
+        "", {.in = harlune::test::given(file.get()), .out = harlune::test::nonblocking_pipe(), .drain_pause = 1ms});
     EXPECT_EQ(result.out, std::string(input.size(), '\n'));
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
@@ -110,12 +122,13 @@ long peak_kib_after(std::size_t input_size)
 {
     const Fd sink(::open("/dev/null", O_WRONLY));
     long peak = -1;
-    const auto result = run(std::string(input_size, 'A'), {.out = harlune::test::given(sink.get()), .before_end_of_input = [&peak](pid_t pid) { peak = peak_kib(pid); }});
+    const auto result = run(std::string(input_size, 'A'),
+        {.out = harlune::test::given(sink.get()), .before_end_of_input = [&peak](pid_t pid) { peak = peak_kib(pid); }});
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
     return peak;
 }
 
-TEST(Memory, PeakStaysTheSameWhateverTheInputSize)
+TEST_F(Memory, PeakStaysTheSameWhateverTheInputSize)
 {
     if (::access("/proc/self/status", R_OK) != 0) {
         GTEST_SKIP() << "no /proc to read the peak resident size from";

@@ -60,9 +60,17 @@ std::vector<Case> cases()
     return {
         {"empty", "", "", {}},
         {"end of line and tab", "\x9b\x7f", "\n\t", {}},
-        {"two lines", "10 PRINT\x9b" "20 END\x9b", "10 PRINT\n20 END\n", {}},
+        {"two lines",
+            "10 PRINT\x9b"
+            "20 END\x9b",
+            "10 PRINT\n20 END\n", {}},
         {"all byte values", all_byte_values(), all_byte_values_converted(), {}},
-        {"ASCII controls unchanged", "A\r\nB\tC\x1a" "D\r"s, "A\r\nB\tC\x1a" "D\r"s, {}},
+        {"ASCII controls unchanged",
+            "A\r\nB\tC\x1a"
+            "D\r"s,
+            "A\r\nB\tC\x1a"
+            "D\r"s,
+            {}},
         {"0 and 255 do not end the input", "\xff\x9b\0\x7f"s, "\xff\n\0\t"s, {}},
         {"no line end added", "READY", "READY", {}},
         {"arguments ignored", "A\x9b", "A\n", {"-h", "--version", "GAME.LST", "-"}},
