@@ -1,7 +1,7 @@
 #pragma once
 
 // The platform seam: the program's only contact with its standard streams.
-// Each function returns 0 or the system's error number (errno).
+// What can fail returns 0 or the system's error number (errno).
 
 #include <cstddef>
 #include <span>
