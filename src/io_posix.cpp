@@ -66,8 +66,9 @@ void prepare_streams() noexcept
 #ifdef F_SETPIPE_SZ
     // Measured on Linux: with room for 1 MiB, a pipe carries this program's output at twice
     // the speed of the default 64 KiB. Where the system says no, the default serves.
+    // F_GETPIPE_SZ fails on anything but a pipe.
     constexpr int wanted_pipe_size = 1024 * 1024;
-    if (output_is_pipe() && ::fcntl(output_fd, F_GETPIPE_SZ) < wanted_pipe_size) {
+    if (const int size = ::fcntl(output_fd, F_GETPIPE_SZ); size >= 0 && size < wanted_pipe_size) {
         ::fcntl(output_fd, F_SETPIPE_SZ, wanted_pipe_size);
     }
 #endif
