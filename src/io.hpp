@@ -16,7 +16,9 @@ struct ReadResult {
 // Before the first read: binary mode where the system has a text mode, and a larger
 // pipe buffer where the system allows one.
 void prepare_streams() noexcept;
-bool output_is_pipe() noexcept;
+// True when standard output is the very file that standard input reads, placed so that what is
+// written would overwrite input not yet read or be read again as input.
+bool output_overwrites_input() noexcept;
 ReadResult read_input(std::span<unsigned char> buffer) noexcept;
 int write_output(std::span<const unsigned char> data) noexcept;
 int close_output() noexcept;

@@ -55,7 +55,37 @@ int write_all(int fd, std::span<const std::byte> data) noexcept
     return 0;
 }
 
+// File status flags belong to the open file description, not to the descriptor, so a flag set
+// through one descriptor shows through the other exactly when the two share a description.
+// O_NONBLOCK means nothing to a regular file, so setting it for a moment changes nothing.
+// (Linux's kcmp would tell the same without the toggle, but container sandboxes often forbid it.)
+bool share_description(int output_flags) noexcept
+{
+    const int before = ::fcntl(input_fd, F_GETFL);
+    if (::fcntl(output_fd, F_SETFL, output_flags ^ O_NONBLOCK) != 0) {
+        return true;
+    }
+    const int after = ::fcntl(input_fd, F_GETFL);
+    ::fcntl(output_fd, F_SETFL, output_flags);
+    return before < 0 || after < 0 || ((before ^ after) & O_NONBLOCK) != 0;
+}
+
 } // namespace
+
+// Converting a file in place through two descriptions (harlune < f 1<> f) is safe: every byte
+// is written at or before where it was read, so writing never passes reading.
+bool output_overwrites_input() noexcept
+{
+    struct stat input {};
+    struct stat output {};
+    if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0 || !S_ISREG(input.st_mode)
+        || !S_ISREG(output.st_mode) || input.st_dev != output.st_dev || input.st_ino != output.st_ino) {
+        return false;
+    }
+    const int output_flags = ::fcntl(output_fd, F_GETFL);
+    return output_flags < 0 || (output_flags & O_APPEND) != 0 || share_description(output_flags)
+        || ::lseek(output_fd, 0, SEEK_CUR) > ::lseek(input_fd, 0, SEEK_CUR);
+}
 
 void prepare_streams() noexcept
 {
@@ -64,20 +94,15 @@ void prepare_streams() noexcept
     setmode(output_fd, O_BINARY);
 #endif
 #ifdef F_SETPIPE_SZ
-    // Measured on Linux: with room for 1 MiB, a pipe carries this program's output at twice
-    // the speed of the default 64 KiB. Where the system says no, the default serves.
-    // F_GETPIPE_SZ fails on anything but a pipe.
-    constexpr int wanted_pipe_size = 1024 * 1024;
+    // Measured on Linux: with room for 256 KiB, one block, a pipe carries this program's output
+    // 1.5 times as fast as with the default 64 KiB, and 1 MiB is no faster. The room counts
+    // against a limit per user, so it is kept to that. Where the system says no, the default
+    // serves. F_GETPIPE_SZ fails on anything but a pipe.
+    constexpr int wanted_pipe_size = 256 * 1024;
     if (const int size = ::fcntl(output_fd, F_GETPIPE_SZ); size >= 0 && size < wanted_pipe_size) {
         ::fcntl(output_fd, F_SETPIPE_SZ, wanted_pipe_size);
     }
 #endif
-}
-
-bool output_is_pipe() noexcept
-{
-    struct stat status {};
-    return ::fstat(output_fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
 ReadResult read_input(std::span<unsigned char> buffer) noexcept

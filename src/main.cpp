@@ -10,16 +10,16 @@
 
 namespace {
 
-// Measured: into a pipe, small blocks let this program and its reader run side by side;
-// elsewhere, large blocks save system calls.
-constexpr std::size_t pipe_block_size = std::size_t{32} * 1024;
-constexpr std::size_t file_block_size = std::size_t{256} * 1024;
+// Every read asks for the whole buffer, wherever the output goes: from a datagram socket, what
+// does not fit one read is lost. Measured: smaller reads or writes into a pipe are no faster.
+constexpr std::size_t block_size = std::size_t{256} * 1024;
 
 // The whole line goes out in one write, so it is not interleaved with other programs' messages.
-int fail(const char* what, int error) noexcept
+int fail(const char* what, int error = 0) noexcept
 {
     std::array<char, 256> line{};
-    const int length = std::snprintf(line.data(), line.size(), "harlune: %s: %s\n", what, std::strerror(error));
+    const int length = error == 0 ? std::snprintf(line.data(), line.size(), "harlune: %s\n", what)
+                                  : std::snprintf(line.data(), line.size(), "harlune: %s: %s\n", what, std::strerror(error));
     const std::size_t size = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), line.size() - 1);
     harlune::write_diagnostic(std::span(line).first(size));
     return 1;
@@ -29,18 +29,20 @@ int fail(const char* what, int error) noexcept
 
 int main()
 {
+    if (harlune::output_overwrites_input()) {
+        return fail("input file is output file");
+    }
     harlune::prepare_streams();
-    alignas(64) static std::array<unsigned char, file_block_size> buffer;
-    const auto room = std::span(buffer).first(harlune::output_is_pipe() ? pipe_block_size : file_block_size);
+    alignas(64) static std::array<unsigned char, block_size> buffer;
     for (;;) {
-        const auto [size, error] = harlune::read_input(room);
+        const auto [size, error] = harlune::read_input(buffer);
         if (error != 0) {
             return fail("read error", error);
         }
         if (size == 0) {
             break;
         }
-        const auto block = room.first(size);
+        const auto block = std::span(buffer).first(size);
         harlune::to_ascii(block);
         if (const int write_error = harlune::write_output(block); write_error != 0) {
             return fail("write error", write_error);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -132,30 +135,103 @@ const char* setting(const char* name)
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// The program under test, and the runner that starts it if it is not a native one.
+const char* program()
+{
+    const char* given = setting("HARLUNE_TEST_PROGRAM");
+    return given != nullptr ? given : HARLUNE_PROGRAM;
+}
+
+// A command name is looked up in PATH here, so that the child can use execve, which never hands
+// a file it cannot execute to the shell as execvp does.
+std::string find_in_path(const std::string& name)
+{
+    const char* path = setting("PATH");
+    if (name.find('/') != std::string::npos || path == nullptr) {
+        return name;
+    }
+    for (std::string_view dirs(path); !dirs.empty();) {
+        const std::size_t colon = std::min(dirs.find(':'), dirs.size());
+        const std::string candidate = std::string(dirs.substr(0, colon)) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        dirs.remove_prefix(std::min(colon + 1, dirs.size()));
+    }
+    return name;
+}
+
+// The runner (HARLUNE_TEST_RUNNER, or a cross build's emulator), split at spaces, then the program.
 std::vector<std::string> command()
 {
     std::vector<std::string> words;
-    if (const char* runner = setting("HARLUNE_TEST_RUNNER")) {
-        words.emplace_back(runner);
+    const char* runner = setting("HARLUNE_TEST_RUNNER");
+    std::istringstream runner_words(runner != nullptr ? runner : HARLUNE_EMULATOR);
+    for (std::string word; runner_words >> word;) {
+        words.push_back(word);
     }
-    const char* program = setting("HARLUNE_TEST_PROGRAM");
-    words.emplace_back(program != nullptr ? program : HARLUNE_PROGRAM);
+    words.emplace_back(program());
+    words.front() = find_in_path(words.front());
     return words;
+}
+
+std::vector<std::string> environment(const Options& options)
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        variables.emplace_back(*variable);
+    }
+    if (!options.faults.empty()) {
+        variables.insert(variables.end(), options.faults.begin(), options.faults.end());
+        variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_FAULT_LIBRARY);
+    }
+    return variables;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& words)
+{
+    std::vector<char*> list;
+    for (std::string& word : words) {
+        list.push_back(word.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
+void write_text(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 } // namespace
 
-bool program_is_native()
+bool program_is_windows()
 {
-    return setting("HARLUNE_TEST_RUNNER") == nullptr;
+    std::ifstream file(program(), std::ios::binary);
+    std::array<char, 2> magic{};
+    file.read(magic.data(), magic.size());
+    return file && magic[0] == 'M' && magic[1] == 'Z';
 }
 
 void PosixProgram::SetUp()
 {
-    if (!program_is_native()) {
-        GTEST_SKIP() << "POSIX only (signals, O_NONBLOCK, /proc): the program under test runs through "
-                     << setting("HARLUNE_TEST_RUNNER");
+    if (program_is_windows()) {
+        GTEST_SKIP() << program() << " is a Windows program: " << why_;
+    }
+}
+
+void FaultInjection::SetUp()
+{
+    if (std::string_view(HARLUNE_FAULT_LIBRARY).empty()) {
+        GTEST_SKIP() << "the fault library is built for Linux with glibc only";
+    }
+    if (program_is_windows()) {
+        GTEST_SKIP() << "the fault library cannot be preloaded into " << program() << ", a Windows program";
     }
 }
 
@@ -168,11 +244,10 @@ Child spawn(const Options& options)
 
     std::vector<std::string> words = command();
     words.insert(words.end(), options.args.begin(), options.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment(options);
+    const std::vector<char*> argv = pointers(words);
+    const std::vector<char*> envp = pointers(variables);
+    const std::string cannot_run = "cannot run " + words.front() + ": ";
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -180,7 +255,8 @@ Child spawn(const Options& options)
         place(out.child_end, 1);
         place(err.child_end, 2);
         std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        ::execvp(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
+        write_text(2, cannot_run + std::strerror(errno) + "\n");
         ::_exit(127);
     }
     EXPECT_GT(pid, 0) << "fork: " << std::strerror(errno);
@@ -189,9 +265,9 @@ Child spawn(const Options& options)
 
 namespace {
 
-void drain(Fd& fd, std::string& into, std::chrono::milliseconds pause)
+void drain(Fd& fd, std::string& into, std::size_t most, std::chrono::milliseconds pause)
 {
-    std::array<char, 65536> buffer{};
+    std::vector<char> buffer(most);
     const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
     if (got > 0) {
         into.append(buffer.data(), static_cast<std::size_t>(got));
@@ -216,7 +292,7 @@ Result finish(Child& child, std::string_view input, const Options& options)
     while (child.in.get() >= 0 || child.out.get() >= 0 || child.err.get() >= 0) {
         if (child.in.get() >= 0 && input.empty()) {
             if (options.before_end_of_input) {
-                options.before_end_of_input(child.pid);
+                options.before_end_of_input(child.pid, result.out);
             }
             child.in.reset();
             continue;
@@ -246,13 +322,16 @@ Result finish(Child& child, std::string_view input, const Options& options)
             }
         }
         if (ready[1].revents != 0) {
-            drain(child.out, result.out, options.drain_pause);
+            drain(child.out, result.out, options.drain_size, options.drain_pause);
         }
         if (ready[2].revents != 0) {
-            drain(child.err, result.err, {});
+            drain(child.err, result.err, 65536, {});
         }
     }
     EXPECT_EQ(::waitpid(child.pid, &result.status, 0), child.pid) << std::strerror(errno);
+    if (exited_with(result, 127)) {
+        ADD_FAILURE() << "the program did not run: " << result.err;
+    }
     return result;
 }
 
@@ -270,7 +349,19 @@ bool exited_with(const Result& result, int code)
 std::string message(std::string_view what, int error)
 {
     // A Windows program ends its lines on standard error with CR LF.
-    return "harlune: " + std::string(what) + ": " + std::strerror(error) + (program_is_native() ? "\n" : "\r\n");
+    const std::string line = "harlune: " + std::string(what) + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+    return line + (program_is_windows() ? "\r\n" : "\n");
+}
+
+::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected)
+{
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto differs = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected; the first difference is at offset "
+                                         << (differs - actual.begin());
 }
 
 Fd broken_pipe()
@@ -280,23 +371,61 @@ Fd broken_pipe()
     return std::move(write_end);
 }
 
-Fd file_with(std::string_view content)
+namespace {
+
+std::string temporary_path()
 {
     const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/harlune-test-XXXXXX";
-    Fd file(::mkstemp(path.data()));
-    EXPECT_GE(file.get(), 0) << path << ": " << std::strerror(errno);
-    ::unlink(path.c_str());
+    return std::string(dir != nullptr ? dir : "/tmp") + "/harlune-test-XXXXXX";
+}
+
+void fill(const Fd& file, std::string_view content)
+{
     while (!content.empty()) {
         const ssize_t written = ::write(file.get(), content.data(), content.size());
         if (written <= 0) {
-            ADD_FAILURE() << "writing " << path << ": " << std::strerror(errno);
+            ADD_FAILURE() << "writing a test file: " << std::strerror(errno);
             break;
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
     ::lseek(file.get(), 0, SEEK_SET);
+}
+
+} // namespace
+
+Fd file_with(std::string_view content)
+{
+    std::string path = temporary_path();
+    Fd file(::mkstemp(path.data()));
+    EXPECT_GE(file.get(), 0) << path << ": " << std::strerror(errno);
+    ::unlink(path.c_str());
+    fill(file, content);
     return file;
+}
+
+NamedFile::NamedFile(std::string_view content) : path_(temporary_path())
+{
+    const Fd file(::mkstemp(path_.data()));
+    EXPECT_GE(file.get(), 0) << path_ << ": " << std::strerror(errno);
+    fill(file, content);
+}
+
+NamedFile::~NamedFile()
+{
+    ::unlink(path_.c_str());
+}
+
+Fd NamedFile::open(int flags) const
+{
+    Fd file(::open(path_.c_str(), flags));
+    EXPECT_GE(file.get(), 0) << path_ << ": " << std::strerror(errno);
+    return file;
+}
+
+std::string NamedFile::contents() const
+{
+    return harlune::test::contents(open(O_RDONLY));
 }
 
 std::string contents(const Fd& file)

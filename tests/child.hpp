@@ -61,10 +61,14 @@ struct Options {
     Stream in;
     Stream out;
     bool ignore_sigpipe = false;
+    // Faults for the preloaded fault library, as NAME=VALUE (see fault.cpp); none loads no library.
+    std::vector<std::string> faults;
     std::vector<std::size_t> chunks{65536}; // sizes of the writes that feed the input, cycled
     std::chrono::milliseconds feed_pause{0}; // after each chunk written
+    std::size_t drain_size = 65536; // the most that one read of the output takes
     std::chrono::milliseconds drain_pause{0}; // after each read of the output
-    std::function<void(pid_t)> before_end_of_input; // called once all the input is written
+    // Called once all the input is written, with the output so far.
+    std::function<void(pid_t, std::string_view)> before_end_of_input;
 };
 
 struct Child {
@@ -80,12 +84,24 @@ struct Result {
     int status = 0; // as from waitpid
 };
 
-// The program under test is the one just built, or HARLUNE_TEST_PROGRAM started through
-// HARLUNE_TEST_RUNNER (as in: HARLUNE_TEST_RUNNER=wine HARLUNE_TEST_PROGRAM=harlune.exe).
-bool program_is_native();
+// The program under test is the one just built, or HARLUNE_TEST_PROGRAM, started through
+// HARLUNE_TEST_RUNNER when that is set (as in: HARLUNE_TEST_RUNNER=wine
+// HARLUNE_TEST_PROGRAM=harlune.exe) or through the emulator of a cross build.
+bool program_is_windows();
 
-// Skips tests of what only a POSIX program does when the program under test is not native.
+// Skips a test of what only a POSIX program does when the program under test is a Windows one,
+// saying why.
 class PosixProgram : public ::testing::Test {
+protected:
+    explicit PosixProgram(const char* why) : why_(why) {}
+    void SetUp() override;
+
+private:
+    const char* why_;
+};
+
+// Skips where the fault library cannot be preloaded into the program under test.
+class FaultInjection : public ::testing::Test {
 protected:
     void SetUp() override;
 };
@@ -98,6 +114,8 @@ Result finish(Child& child, std::string_view input, const Options& options);
 
 bool exited_with(const Result& result, int code);
 std::string message(std::string_view what, int error);
+// Compares outputs of any size without printing them: the sizes, and the first offset that differs.
+::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
 
 // A pipe whose read end is already closed.
 Fd broken_pipe();
@@ -105,5 +123,20 @@ Fd broken_pipe();
 Fd file_with(std::string_view content);
 // All that a file holds.
 std::string contents(const Fd& file);
+
+// A temporary file with a name, so that it can be opened more than once; removed with the object.
+class NamedFile {
+public:
+    explicit NamedFile(std::string_view content);
+    NamedFile(const NamedFile&) = delete;
+    NamedFile& operator=(const NamedFile&) = delete;
+    ~NamedFile();
+
+    Fd open(int flags) const;
+    std::string contents() const;
+
+private:
+    std::string path_;
+};
 
 } // namespace harlune::test

@@ -1,6 +1,8 @@
-# Runs PROGRAM with INPUT as standard input and compares its output with EXPECTED.
+# Runs PROGRAM, through EMULATOR if one is given, with INPUT as standard input and compares its
+# output with EXPECTED.
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 execute_process(
-    COMMAND ${PROGRAM}
+    COMMAND ${emulator} ${PROGRAM}
     INPUT_FILE ${INPUT}
     OUTPUT_FILE ${OUTPUT}
     RESULT_VARIABLE status)

@@ -5,19 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 using harlune::test::exited_with;
 using harlune::test::run;
+
+struct Datagrams : harlune::test::PosixProgram {
+    Datagrams() : PosixProgram("Windows has no Unix domain sockets for standard input") {}
+};
 
 std::string all_byte_values()
 {
@@ -90,6 +98,7 @@ TEST(Program, ConvertsBytesExactly)
 TEST(Program, SecondPassChangesNothing)
 {
     const auto first = run(all_byte_values());
+    ASSERT_EQ(first.out, all_byte_values_converted());
     const auto second = run(first.out);
     EXPECT_EQ(second.out, first.out);
     EXPECT_EQ(second.out.find_first_of("\x7f\x9b"), std::string::npos);
@@ -109,15 +118,41 @@ TEST(Program, LargeRandomInputInOddChunks)
 
     const auto piped = run(input, {.chunks = chunks});
     EXPECT_TRUE(exited_with(piped, 0)) << "status " << piped.status;
-    EXPECT_EQ(piped.out.size(), input.size());
-    EXPECT_TRUE(piped.out == expected) << "into a pipe";
+    EXPECT_TRUE(harlune::test::same_bytes(piped.out, expected)) << "into a pipe";
 
     const harlune::test::Fd file = harlune::test::file_with("");
     const auto filed = run(input, {.out = harlune::test::given(file.get()), .chunks = chunks});
     EXPECT_TRUE(exited_with(filed, 0)) << "status " << filed.status;
-    const std::string written = harlune::test::contents(file);
-    EXPECT_EQ(written.size(), input.size());
-    EXPECT_TRUE(written == expected) << "into a file";
+    EXPECT_TRUE(harlune::test::same_bytes(harlune::test::contents(file), expected)) << "into a file";
+}
+
+// Each message is longer than a pipe write and must come out whole, wherever the output goes.
+TEST_F(Datagrams, EveryMessageComesOutWhole)
+{
+    for (const int type : {SOCK_SEQPACKET, SOCK_DGRAM}) {
+        std::array<int, 2> ends{};
+        ASSERT_EQ(::socketpair(AF_UNIX, type, 0, ends.data()), 0) << std::strerror(errno);
+        harlune::test::Fd receiver(ends[0]);
+        harlune::test::Fd sender(ends[1]);
+        std::string input;
+        std::thread send_all([&sender, &input] {
+            for (int message = 0; message < 5; ++message) {
+                std::string text(100'000, static_cast<char>('A' + message));
+                text[0] = '\x9b';
+                text.back() = '\x7f';
+                input += text;
+                ASSERT_EQ(::send(sender.get(), text.data(), text.size(), 0), static_cast<ssize_t>(text.size()))
+                    << std::strerror(errno);
+            }
+            // A datagram socket has no end of input: an empty message stands for it.
+            ::send(sender.get(), "", 0, 0);
+            sender.reset();
+        });
+        const auto result = run("", {.in = harlune::test::given(receiver.get())});
+        send_all.join();
+        EXPECT_TRUE(harlune::test::same_bytes(result.out, reference_conversion(input))) << "socket type " << type;
+        EXPECT_TRUE(exited_with(result, 0)) << "socket type " << type << ": status " << result.status;
+    }
 }
 
 // What one read returns is written before the program waits for more input.
