@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 namespace harlune {
 
@@ -37,27 +36,13 @@ int write_all(int fd, std::span<const std::byte> data) noexcept
     return 0;
 }
 
-bool disk_file(int fd, BY_HANDLE_FILE_INFORMATION& info) noexcept
-{
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-    return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK
-        && ::GetFileInformationByHandle(handle, &info) != 0;
-}
-
 } // namespace
 
-// Windows cannot tell one shared handle from two handles of the same file, so the same file is
-// refused unless the output is behind the input, where writing can never pass reading.
+// cmd opens a file that it redirects without sharing it for writing, so harlune < f >> f fails
+// there with a sharing violation before the program starts.
 bool output_overwrites_input() noexcept
 {
-    BY_HANDLE_FILE_INFORMATION input{};
-    BY_HANDLE_FILE_INFORMATION output{};
-    if (!disk_file(input_fd, input) || !disk_file(output_fd, output)
-        || input.dwVolumeSerialNumber != output.dwVolumeSerialNumber || input.nFileIndexHigh != output.nFileIndexHigh
-        || input.nFileIndexLow != output.nFileIndexLow) {
-        return false;
-    }
-    return ::_lseeki64(output_fd, 0, SEEK_CUR) >= ::_lseeki64(input_fd, 0, SEEK_CUR);
+    return false;
 }
 
 // In text mode the C runtime would write 13 10 for each 10 and end the input at byte 26.

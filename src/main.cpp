@@ -18,8 +18,9 @@ constexpr std::size_t block_size = std::size_t{256} * 1024;
 int fail(const char* what, int error = 0) noexcept
 {
     std::array<char, 256> line{};
-    const int length = error == 0 ? std::snprintf(line.data(), line.size(), "harlune: %s\n", what)
-                                  : std::snprintf(line.data(), line.size(), "harlune: %s: %s\n", what, std::strerror(error));
+    const int length = error == 0
+        ? std::snprintf(line.data(), line.size(), "harlune: %s\n", what)
+        : std::snprintf(line.data(), line.size(), "harlune: %s: %s\n", what, std::strerror(error));
     const std::size_t size = length < 0 ? 0 : std::min(static_cast<std::size_t>(length), line.size() - 1);
     harlune::write_diagnostic(std::span(line).first(size));
     return 1;

@@ -349,7 +349,8 @@ bool exited_with(const Result& result, int code)
 std::string message(std::string_view what, int error)
 {
     // A Windows program ends its lines on standard error with CR LF.
-    const std::string line = "harlune: " + std::string(what) + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+    const std::string line
+        = "harlune: " + std::string(what) + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
     return line + (program_is_windows() ? "\r\n" : "\n");
 }
 

@@ -35,8 +35,11 @@ struct NonBlocking : harlune::test::PosixProgram {
 struct Memory : harlune::test::PosixProgram {
     Memory() : PosixProgram("its memory is Wine's, and Windows has no /proc") {}
 };
-struct InPlace : harlune::test::PosixProgram {
-    InPlace() : PosixProgram("Windows cannot tell two handles of a file from one, so it refuses this") {}
+struct ClosedInput : harlune::test::PosixProgram {
+    ClosedInput() : PosixProgram("with standard input closed, Wine's own services keep the output open") {}
+};
+struct SameFile : harlune::test::PosixProgram {
+    SameFile() : PosixProgram("cmd refuses to open one file both ways (a sharing violation)") {}
 };
 
 struct FailureCase {
@@ -54,7 +57,6 @@ TEST(Failure, IsReportedWithTheSystemsReasonAndStatusOne)
     const FailureCase failures[] = {
         {"standard input is a directory", {.in = harlune::test::given(directory.get())}, "",
             message("read error", directory_error)},
-        {"standard input closed", {.in = harlune::test::closed()}, "", message("read error", EBADF)},
         {"standard output closed", {.out = harlune::test::closed()}, "A\x9b", message("write error", EBADF)},
     };
     for (const FailureCase& f : failures) {
@@ -62,6 +64,13 @@ TEST(Failure, IsReportedWithTheSystemsReasonAndStatusOne)
         EXPECT_EQ(result.err, f.expected_err) << f.name;
         EXPECT_TRUE(exited_with(result, 1)) << f.name << ": status " << result.status;
     }
+}
+
+TEST_F(ClosedInput, IsAReadError)
+{
+    const auto result = run("", {.in = harlune::test::closed()});
+    EXPECT_EQ(result.err, message("read error", EBADF));
+    EXPECT_TRUE(exited_with(result, 1)) << "status " << result.status;
 }
 
 TEST_F(Signals, BrokenPipeWithSigpipeIgnoredIsAWriteError)
@@ -107,7 +116,7 @@ struct SameFileCase {
     off_t output_offset;
 };
 
-TEST(SameFile, IsRefusedWhereOutputWouldOverwriteInput)
+TEST_F(SameFile, IsRefusedWhereOutputWouldOverwriteInput)
 {
     const std::string content = "10 PRINT\x9b" + std::string(300 * 1024, '\x7f') + "20 END\x9b";
     const SameFileCase cases[] = {
@@ -120,7 +129,8 @@ TEST(SameFile, IsRefusedWhereOutputWouldOverwriteInput)
         const Fd output = file.open(c.output_flags);
         const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY);
         ::lseek(output.get(), c.output_offset, SEEK_SET);
-        const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
+        const auto result
+            = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
         EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
         EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
         EXPECT_TRUE(same_bytes(file.contents(), content)) << c.name;
@@ -129,7 +139,7 @@ TEST(SameFile, IsRefusedWhereOutputWouldOverwriteInput)
 
 // harlune < f 1<> f: two descriptions at the start of the file. Larger than a block, so that
 // what is written never overtakes what is still to be read.
-TEST_F(InPlace, ConvertsTheFileExactly)
+TEST_F(SameFile, ConvertsInPlaceExactly)
 {
     std::string content;
     for (int line = 0; content.size() < 1024 * 1024; ++line) {

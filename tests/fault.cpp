@@ -37,7 +37,8 @@ struct Fault {
 
 int error_named(std::string_view name)
 {
-    constexpr std::array<std::pair<std::string_view, int>, 3> names{{{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC}}};
+    constexpr std::array<std::pair<std::string_view, int>, 3> names{
+        {{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC}}};
     for (const auto& [known, error] : names) {
         if (name == known) {
             return error;
