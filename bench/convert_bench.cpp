@@ -1,4 +1,5 @@
-// Throughput of the block conversion against memcpy over the same in-cache buffer.
+// Throughput of each conversion path that this build has, against memcpy over the same in-cache
+// buffer.
 
 #include "convert.hpp"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,13 +60,13 @@ Aligned text_like_bytes(std::size_t size)
     return buffer;
 }
 
-// The conversion has no branch on the data, so converting the same buffer again measures it fairly.
-void convert(benchmark::State& state, Aligned (*make)(std::size_t))
+// No path branches on the data, so converting the same buffer again measures it fairly.
+void convert(benchmark::State& state, harlune::ConversionPath path, Aligned (*make)(std::size_t))
 {
     Aligned buffer = make(static_cast<std::size_t>(state.range(0)));
     const std::span<unsigned char> text = buffer.bytes();
     for (auto _ : state) {
-        harlune::to_ascii(text);
+        path.convert(text);
         benchmark::DoNotOptimize(text.data());
         benchmark::ClobberMemory();
     }
@@ -88,10 +90,18 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Arg(16 << 10)->Arg(128 << 10)->Arg(1 << 20);
 }
 
-BENCHMARK_CAPTURE(convert, random, random_bytes)->Apply(sizes);
-BENCHMARK_CAPTURE(convert, text, text_like_bytes)->Apply(sizes);
-BENCHMARK(copy)->Apply(sizes);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (const harlune::ConversionPath& path : harlune::conversion_paths()) {
+        const std::string name = std::string("convert/") + path.name;
+        benchmark::RegisterBenchmark((name + "/random").c_str(), convert, path, random_bytes)->Apply(sizes);
+        benchmark::RegisterBenchmark((name + "/text").c_str(), convert, path, text_like_bytes)->Apply(sizes);
+    }
+    benchmark::RegisterBenchmark("copy", copy)->Apply(sizes);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

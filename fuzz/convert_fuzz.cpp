@@ -1,4 +1,4 @@
-// Checks the vector conversions against the byte rule at every length and alignment.
+// Checks every conversion path against the byte rule at every length and alignment.
 // The first input byte picks the alignment; the rest is the text.
 
 #include "convert.hpp"
@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Guard bytes before the text (the offset) and 64 after it show a write outside it.
     alignas(64) static std::array<unsigned char, most + 128> buffer;
     const std::span<unsigned char> used = std::span(buffer).first(offset + text.size() + 64);
-    for (void (*convert)(std::span<unsigned char>) noexcept : {harlune::to_ascii, harlune::to_ascii_portable}) {
+    for (const harlune::ConversionPath& path : harlune::conversion_paths()) {
         std::fill(used.begin(), used.end(), 0xAA);
         std::memcpy(used.data() + offset, text.data(), text.size());
-        convert(used.subspan(offset, text.size()));
+        path.convert(used.subspan(offset, text.size()));
         for (std::size_t i = 0; i < used.size(); ++i) {
             const bool inside = i >= offset && i < offset + text.size();
             if (used[i] != (inside ? harlune::ascii_byte(text[i - offset]) : 0xAA)) {

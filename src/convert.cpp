@@ -1,21 +1,79 @@
 #include "convert.hpp"
 
-#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace harlune {
 
 namespace {
 
-void to_ascii_bytewise(std::span<unsigned char> text) noexcept
+void to_ascii_bytes(std::span<unsigned char> text) noexcept
 {
-    std::ranges::transform(text, text.begin(), ascii_byte);
+    for (unsigned char& byte : text) {
+        byte = ascii_byte(byte);
+    }
 }
+
+constexpr auto ascii_table = [] {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = ascii_byte(static_cast<unsigned char>(byte));
+    }
+    return table;
+}();
+
+void to_ascii_table(std::span<unsigned char> text) noexcept
+{
+    for (unsigned char& byte : text) {
+        byte = ascii_table[byte];
+    }
+}
+
+// Word at a time (SWAR): eight bytes in a 64-bit word, with no step below carrying or borrowing
+// from one byte into the next.
+using Word = std::uint64_t;
+
+constexpr Word each_byte(unsigned char byte) noexcept
+{
+    return Word{0x0101010101010101} * byte;
+}
+
+// All ones in each byte of word that equals byte, 0 elsewhere.
+constexpr Word bytes_equal(Word word, unsigned char byte) noexcept
+{
+    const Word differs = word ^ each_byte(byte);
+    const Word low7 = each_byte(0x7F);
+    const Word high = ~(((differs & low7) + low7) | differs | low7);
+    return (high - (high >> 7)) | high;
+}
+
+void to_ascii_words(std::span<unsigned char> text) noexcept
+{
+    constexpr Word end_of_line_steps = each_byte(atascii_end_of_line - ascii_byte(atascii_end_of_line));
+    constexpr Word tab_steps = each_byte(atascii_tab - ascii_byte(atascii_tab));
+    unsigned char* next = text.data();
+    std::size_t left = text.size();
+    for (; left >= sizeof(Word); left -= sizeof(Word), next += sizeof(Word)) {
+        Word word = 0;
+        std::memcpy(&word, next, sizeof word);
+        word -= (bytes_equal(word, atascii_end_of_line) & end_of_line_steps)
+            | (bytes_equal(word, atascii_tab) & tab_steps);
+        std::memcpy(next, &word, sizeof word);
+    }
+    to_ascii_bytes({next, left});
+}
+
+// For processors without vectors. Measured: word at a time is five times as fast as the table
+// where registers are 64 bits wide, and half as fast on i686, where they are 32.
+constexpr ConversionPath scalar_path
+    = sizeof(void*) >= sizeof(Word) ? ConversionPath{"swar", to_ascii_words} : ConversionPath{"table", to_ascii_table};
 
 #if defined(__GNUC__)
 
-// GCC and Clang vector extensions: the same code serves SSE2 and AVX2 on x86-64 and NEON on AArch64.
+// GCC and Clang vector extensions. They compile for any processor, but where it has no vector
+// instructions they become slower scalar code, so each path is taken only where it has them.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 using Bytes32 = unsigned char __attribute__((vector_size(32)));
 
@@ -49,12 +107,35 @@ template <class Bytes>
     for (; left >= width; left -= width, next += width) {
         to_ascii_vector_at<Bytes>(next);
     }
-    to_ascii_bytewise({next, left});
+    to_ascii_bytes({next, left});
+}
+
+#endif
+
+// The 16-byte vectors that the target always has, if any.
+#if defined(__GNUC__) && defined(__SSE2__)
+#define HARLUNE_VECTORS16 "sse2"
+#elif defined(__GNUC__) && defined(__ARM_NEON)
+#define HARLUNE_VECTORS16 "neon"
+#elif defined(__GNUC__) && defined(__VSX__)
+#define HARLUNE_VECTORS16 "vsx"
+#elif defined(__GNUC__) && defined(__ALTIVEC__)
+#define HARLUNE_VECTORS16 "altivec"
+#elif defined(__GNUC__) && defined(__s390x__) && defined(__VX__)
+#define HARLUNE_VECTORS16 "z-vector"
+#endif
+
+#ifdef HARLUNE_VECTORS16
+
+void to_ascii_vectors16(std::span<unsigned char> text) noexcept
+{
+    to_ascii_vectors<Bytes16>(text);
 }
 
 #endif
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define HARLUNE_AVX2
 
 // Not on Windows, where GCC does not align the stack for spilled AVX registers.
 [[gnu::target("avx2")]] void to_ascii_avx2(std::span<unsigned char> text) noexcept
@@ -64,26 +145,33 @@ template <class Bytes>
 
 #endif
 
+constexpr std::array paths{
+#ifdef HARLUNE_AVX2
+    ConversionPath{"avx2", to_ascii_avx2},
+#endif
+#ifdef HARLUNE_VECTORS16
+    ConversionPath{HARLUNE_VECTORS16, to_ascii_vectors16},
+#endif
+    scalar_path,
+    ConversionPath{"bytes", to_ascii_bytes},
+};
+
 } // namespace
 
-void to_ascii_portable(std::span<unsigned char> text) noexcept
+std::span<const ConversionPath> conversion_paths() noexcept
 {
-#if defined(__GNUC__)
-    to_ascii_vectors<Bytes16>(text);
-#else
-    to_ascii_bytewise(text);
+    const std::span<const ConversionPath> all(paths);
+#ifdef HARLUNE_AVX2
+    if (!__builtin_cpu_supports("avx2")) {
+        return all.subspan(1);
+    }
 #endif
+    return all;
 }
 
 void to_ascii(std::span<unsigned char> text) noexcept
 {
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
-    if (__builtin_cpu_supports("avx2")) {
-        to_ascii_avx2(text);
-        return;
-    }
-#endif
-    to_ascii_portable(text);
+    conversion_paths().front().convert(text);
 }
 
 } // namespace harlune

@@ -17,10 +17,17 @@ constexpr unsigned char ascii_byte(unsigned char atascii) noexcept
     }
 }
 
-// Converts a block in place, with the widest vectors the processor has.
+// Converts a block in place, by the fastest path that this processor runs.
 void to_ascii(std::span<unsigned char> text) noexcept;
 
-// The same with the vectors every processor of its kind has; to_ascii falls back on it.
-void to_ascii_portable(std::span<unsigned char> text) noexcept;
+// One way of converting a block in place, named for the instructions it uses.
+struct ConversionPath {
+    const char* name;
+    void (*convert)(std::span<unsigned char>) noexcept;
+};
+
+// Every path that this build has and this processor runs, the one to_ascii takes first and the
+// byte loop last, so that the tests, the fuzzer and the benchmark can try each of them.
+std::span<const ConversionPath> conversion_paths() noexcept;
 
 } // namespace harlune

@@ -20,24 +20,13 @@ unsigned char expected_ascii(unsigned char atascii)
     return atascii;
 }
 
-struct Conversion {
-    const char* name;
-    void (*convert)(std::span<unsigned char>) noexcept;
-};
-
-// Both paths, so that the portable one is checked on processors that would not take it.
-constexpr std::array conversions{
-    Conversion{"to_ascii", harlune::to_ascii},
-    Conversion{"to_ascii_portable", harlune::to_ascii_portable},
-};
-
 TEST(Convert, EveryByteValue)
 {
     for (std::size_t value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
         EXPECT_EQ(harlune::ascii_byte(byte), expected_ascii(byte)) << "byte " << value;
     }
-    for (const Conversion& conversion : conversions) {
+    for (const harlune::ConversionPath& conversion : harlune::conversion_paths()) {
         std::array<unsigned char, 256> text{};
         for (std::size_t value = 0; value < text.size(); ++value) {
             text[value] = static_cast<unsigned char>(value);
@@ -57,7 +46,8 @@ TEST(Convert, RandomLengthsAndOffsetsMatchTheRule)
     std::uniform_int_distribution<int> byte(0, 255);
     std::vector<unsigned char> block(4096 + 64);
     for (int round = 0; round < 4000; ++round) {
-        const Conversion& conversion = conversions[static_cast<std::size_t>(round) % conversions.size()];
+        const auto paths = harlune::conversion_paths();
+        const harlune::ConversionPath& conversion = paths[static_cast<std::size_t>(round) % paths.size()];
         for (unsigned char& value : block) {
             value = static_cast<unsigned char>(byte(random));
         }

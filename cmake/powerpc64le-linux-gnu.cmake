@@ -1,0 +1,4 @@
+set(HARLUNE_TARGET powerpc64le-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR ppc64le)
+set(HARLUNE_QEMU qemu-ppc64le-static)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
