@@ -1,5 +1,6 @@
 #include "convert.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,24 +12,23 @@ namespace {
 
 void to_ascii_bytes(std::span<unsigned char> text) noexcept
 {
-    for (unsigned char& byte : text) {
-        byte = ascii_byte(byte);
-    }
+    std::transform(text.begin(), text.end(), text.begin(), ascii_byte);
 }
 
-constexpr auto ascii_table = [] {
+constexpr std::array<unsigned char, 256> make_ascii_table() noexcept
+{
     std::array<unsigned char, 256> table{};
     for (std::size_t byte = 0; byte < table.size(); ++byte) {
         table[byte] = ascii_byte(static_cast<unsigned char>(byte));
     }
     return table;
-}();
+}
+
+constexpr std::array<unsigned char, 256> ascii_table = make_ascii_table();
 
 void to_ascii_table(std::span<unsigned char> text) noexcept
 {
-    for (unsigned char& byte : text) {
-        byte = ascii_table[byte];
-    }
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char byte) { return ascii_table[byte]; });
 }
 
 // Word at a time (SWAR): eight bytes in a 64-bit word, with no step below carrying or borrowing
