@@ -197,15 +197,16 @@ std::vector<char*> pointers(std::vector<std::string>& words)
     return list;
 }
 
-void write_text(int fd, std::string_view text)
+bool write_text(int fd, std::string_view text)
 {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written <= 0) {
-            return;
+            return false;
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
 } // namespace
@@ -354,6 +355,24 @@ std::string message(std::string_view what, int error)
     return line + (program_is_windows() ? "\r\n" : "\n");
 }
 
+std::string converted(std::string text)
+{
+    for (char& c : text) {
+        c = c == '\x9b' ? '\n' : c == '\x7f' ? '\t' : c;
+    }
+    return text;
+}
+
+std::string listing(std::size_t size)
+{
+    std::string text;
+    for (int line = 10; text.size() < size; line += 10) {
+        text += std::to_string(line) + " PRINT \"\x7f" + std::string(1, static_cast<char>(line % 256)) + "\"\x9b";
+    }
+    text.resize(size);
+    return text;
+}
+
 ::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected)
 {
     if (actual == expected) {
@@ -382,13 +401,8 @@ std::string temporary_path()
 
 void fill(const Fd& file, std::string_view content)
 {
-    while (!content.empty()) {
-        const ssize_t written = ::write(file.get(), content.data(), content.size());
-        if (written <= 0) {
-            ADD_FAILURE() << "writing a test file: " << std::strerror(errno);
-            break;
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
+    if (!write_text(file.get(), content)) {
+        ADD_FAILURE() << "writing a test file: " << std::strerror(errno);
     }
     ::lseek(file.get(), 0, SEEK_SET);
 }

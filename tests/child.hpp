@@ -114,6 +114,11 @@ Result finish(Child& child, std::string_view input, const Options& options);
 
 bool exited_with(const Result& result, int code);
 std::string message(std::string_view what, int error);
+// What the program must make of text, written here apart from the program's own code.
+std::string converted(std::string text);
+// Listing-like ATASCII text of the given size, with ends of line, tabs and every byte value.
+std::string listing(std::size_t size);
+
 // Compares outputs of any size without printing them: the sizes, and the first offset that differs.
 ::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
 

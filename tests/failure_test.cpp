@@ -141,21 +141,14 @@ TEST_F(SameFile, IsRefusedWhereOutputWouldOverwriteInput)
 // what is written never overtakes what is still to be read.
 TEST_F(SameFile, ConvertsInPlaceExactly)
 {
-    std::string content;
-    for (int line = 0; content.size() < 1024 * 1024; ++line) {
-        content += std::to_string(line) + "\x7fPRINT\x9b";
-    }
+    const std::string content = harlune::test::listing(std::size_t{1} << 20);
     const harlune::test::NamedFile file(content);
     const Fd input = file.open(O_RDONLY);
     const Fd output = file.open(O_RDWR);
     const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
-    std::string expected = content;
-    for (char& c : expected) {
-        c = c == '\x9b' ? '\n' : c == '\x7f' ? '\t' : c;
-    }
-    EXPECT_TRUE(same_bytes(file.contents(), expected));
+    EXPECT_TRUE(same_bytes(file.contents(), harlune::test::converted(content)));
 }
 
 // More than a pipe holds, so that the program must wait for input again and again, and its

@@ -14,29 +14,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using harlune::test::converted;
 using harlune::test::exited_with;
+using harlune::test::listing;
 using harlune::test::message;
 using harlune::test::same_bytes;
 using Faults = harlune::test::FaultInjection;
-
-// Listing-like text with every kind of byte, larger than a pipe holds.
-std::string listing(std::size_t size)
-{
-    std::string text;
-    for (int line = 10; text.size() < size; line += 10) {
-        text += std::to_string(line) + " PRINT \"\x7f" + std::string(1, static_cast<char>(line % 256)) + "\"\x9b";
-    }
-    text.resize(size);
-    return text;
-}
-
-std::string converted(std::string text)
-{
-    for (char& c : text) {
-        c = c == '\x9b' ? '\n' : c == '\x7f' ? '\t' : c;
-    }
-    return text;
-}
 
 struct Survived {
     const char* name;

@@ -43,18 +43,6 @@ std::string all_byte_values_converted()
     return text.substr(0, 127) + '\t' + text.substr(128, 155 - 128) + '\n' + text.substr(156);
 }
 
-std::string reference_conversion(std::string text)
-{
-    for (char& c : text) {
-        if (c == '\x9b') {
-            c = '\n';
-        } else if (c == '\x7f') {
-            c = '\t';
-        }
-    }
-    return text;
-}
-
 struct Case {
     const char* name;
     std::string input;
@@ -113,7 +101,7 @@ TEST(Program, LargeRandomInputInOddChunks)
     for (char& c : input) {
         c = static_cast<char>(byte(random));
     }
-    const std::string expected = reference_conversion(input);
+    const std::string expected = harlune::test::converted(input);
     const std::vector<std::size_t> chunks{1, 7, 4093, 65537, 131071, 131073, 262147, 3};
 
     const auto piped = run(input, {.chunks = chunks});
@@ -150,7 +138,7 @@ TEST_F(Datagrams, EveryMessageComesOutWhole)
         });
         const auto result = run("", {.in = harlune::test::given(receiver.get())});
         send_all.join();
-        EXPECT_TRUE(harlune::test::same_bytes(result.out, reference_conversion(input))) << "socket type " << type;
+        EXPECT_TRUE(harlune::test::same_bytes(result.out, harlune::test::converted(input))) << "socket type " << type;
         EXPECT_TRUE(exited_with(result, 0)) << "socket type " << type << ": status " << result.status;
     }
 }
