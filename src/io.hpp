@@ -3,23 +3,29 @@
 // The platform seam: the program's only contact with its standard streams.
 // What can fail returns 0 or the system's error number (errno).
 
-#include <cstddef>
 #include <span>
 
 namespace harlune {
 
+// How standard input is read: as a stream of bytes, or a message at a time from a socket that
+// keeps the boundaries between messages.
+enum class Input : bool { stream, messages };
+
 struct ReadResult {
-    std::size_t size; // 0 with error 0 means end of input
+    std::span<unsigned char> data; // empty with error 0 means end of input
     int error;
 };
 
-// Before the first read: binary mode where the system has a text mode, and a larger
-// pipe buffer where the system allows one.
-void prepare_streams() noexcept;
-// True when standard output is the very file that standard input reads, placed so that what is
-// written would overwrite input not yet read or be read again as input.
+// Before the first read: binary mode where the system has a text mode, a larger pipe buffer
+// where the system allows one, and what kind of input this is.
+Input prepare_streams() noexcept;
+// True when standard output is the very file or block device that standard input reads, placed
+// so that what is written would overwrite input not yet read or be read again as input, or when
+// the shell has just emptied that file to open it as the output.
 bool output_overwrites_input() noexcept;
-ReadResult read_input(std::span<unsigned char> buffer) noexcept;
+bool input_is_terminal() noexcept;
+// Reads into buffer, or, for a message longer than buffer, into room made for that message.
+ReadResult read_input(Input input, std::span<unsigned char> buffer) noexcept;
 int write_output(std::span<const unsigned char> data) noexcept;
 int close_output() noexcept;
 void write_diagnostic(std::span<const char> text) noexcept;

@@ -1,12 +1,20 @@
 #include "io.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
+#endif
 #ifdef __CYGWIN__
 #include <io.h>
 #endif
@@ -24,7 +32,6 @@ bool would_block(int error) noexcept
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-// A descriptor left in non-blocking mode by whoever started us is waited on, not failed.
 int wait_until_ready(int fd, short events) noexcept
 {
     pollfd ready{fd, events, 0};
@@ -36,58 +43,152 @@ int wait_until_ready(int fd, short events) noexcept
     return 0;
 }
 
+// Makes a read or a write until it gives an answer: again after EINTR, and after waiting on a
+// descriptor left non-blocking by whoever started us. -1 leaves the reason in errno.
+template <class Call>
+ssize_t answered(int fd, short events, Call call) noexcept
+{
+    for (;;) {
+        const ssize_t result = call();
+        if (result >= 0 || (errno != EINTR && !would_block(errno))) {
+            return result;
+        }
+        if (errno != EINTR) {
+            if (const int error = wait_until_ready(fd, events); error != 0) {
+                errno = error;
+                return -1;
+            }
+        }
+    }
+}
+
 int write_all(int fd, std::span<const std::byte> data) noexcept
 {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written > 0) {
-            data = data.subspan(static_cast<std::size_t>(written));
-        } else if (written == 0) {
-            return ENOSPC;
-        } else if (would_block(errno)) {
-            if (const int error = wait_until_ready(fd, POLLOUT); error != 0) {
-                return error;
-            }
-        } else if (errno != EINTR) {
+        const ssize_t written = answered(fd, POLLOUT, [fd, data] { return ::write(fd, data.data(), data.size()); });
+        if (written < 0) {
             return errno;
         }
+        if (written == 0) {
+            return ENOSPC;
+        }
+        data = data.subspan(static_cast<std::size_t>(written));
     }
     return 0;
 }
 
+// Room for a message longer than the buffer, kept for the next long one; empty when the system
+// has no memory for it.
+std::span<unsigned char> room_for(std::size_t size) noexcept
+{
+    static unsigned char* room = nullptr;
+    static std::size_t room_size = 0;
+    if (size > room_size) {
+        auto* const larger = static_cast<unsigned char*>(std::realloc(room, size));
+        if (larger == nullptr) {
+            return {};
+        }
+        room = larger;
+        room_size = size;
+    }
+    return {room, room_size};
+}
+
+// A message socket drops what does not fit one read of a message, so each message's length is
+// learnt first, and a long one is read into room made for it.
+ReadResult receive_message(std::span<unsigned char> buffer) noexcept
+{
+    const ssize_t length
+        = answered(input_fd, POLLIN, [] { return ::recv(input_fd, nullptr, 0, MSG_PEEK | MSG_TRUNC); });
+    if (length < 0) {
+        return {{}, errno};
+    }
+    const auto size = static_cast<std::size_t>(length);
+    const std::span<unsigned char> into = size <= buffer.size() ? buffer : room_for(size);
+    if (into.empty()) {
+        return {{}, ENOMEM};
+    }
+    const ssize_t got = answered(input_fd, POLLIN, [into] { return ::recv(input_fd, into.data(), into.size(), 0); });
+    if (got < 0) {
+        return {{}, errno};
+    }
+    return {into.first(static_cast<std::size_t>(got)), 0};
+}
+
+bool same_file(const struct stat& input, const struct stat& output) noexcept
+{
+    if (S_ISREG(input.st_mode) && S_ISREG(output.st_mode)) {
+        return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+    }
+    return S_ISBLK(input.st_mode) && S_ISBLK(output.st_mode) && input.st_rdev == output.st_rdev;
+}
+
 // File status flags belong to the open file description, not to the descriptor, so a flag set
 // through one descriptor shows through the other exactly when the two share a description.
-// O_NONBLOCK means nothing to a regular file, so setting it for a moment changes nothing.
-// (Linux's kcmp would tell the same without the toggle, but container sandboxes often forbid it.)
+// O_NONBLOCK means nothing to a file or a block device, so setting it for a moment changes
+// nothing; with every signal held off meanwhile, only SIGKILL can leave it set on a description
+// that our caller still holds.
+bool flag_shows_through(int output_flags) noexcept
+{
+    sigset_t all;
+    sigset_t caller_mask;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &caller_mask);
+    const int before = ::fcntl(input_fd, F_GETFL);
+    const bool set = ::fcntl(output_fd, F_SETFL, output_flags ^ O_NONBLOCK) == 0;
+    const int after = ::fcntl(input_fd, F_GETFL);
+    if (set) {
+        ::fcntl(output_fd, F_SETFL, output_flags);
+    }
+    sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
+    return !set || before < 0 || after < 0 || ((before ^ after) & O_NONBLOCK) != 0;
+}
+
+// Linux's kcmp tells without changing anything; container sandboxes often forbid it.
 bool share_description(int output_flags) noexcept
 {
-    const int before = ::fcntl(input_fd, F_GETFL);
-    if (::fcntl(output_fd, F_SETFL, output_flags ^ O_NONBLOCK) != 0) {
+#ifdef SYS_kcmp
+    const pid_t self = ::getpid();
+    const long order = ::syscall(SYS_kcmp, self, self, KCMP_FILE, input_fd, output_fd);
+    if (order >= 0) {
+        return order == 0;
+    }
+    if (errno != ENOSYS && errno != EPERM) {
         return true;
     }
-    const int after = ::fcntl(input_fd, F_GETFL);
-    ::fcntl(output_fd, F_SETFL, output_flags);
-    return before < 0 || after < 0 || ((before ^ after) & O_NONBLOCK) != 0;
+#endif
+    return flag_shows_through(output_flags);
 }
 
 } // namespace
 
 // Converting a file in place through two descriptions (harlune < f 1<> f) is safe: every byte
-// is written at or before where it was read, so writing never passes reading.
+// is written at or before where it was read, so writing never passes reading. Where no input is
+// left to read, nothing is written. A block device's size is not in st_size, so it is taken to
+// have input left.
 bool output_overwrites_input() noexcept
 {
     struct stat input {};
     struct stat output {};
-    if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0 || !S_ISREG(input.st_mode)
-        || !S_ISREG(output.st_mode) || input.st_dev != output.st_dev || input.st_ino != output.st_ino) {
+    if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0 || !same_file(input, output)) {
         return false;
     }
     const int output_flags = ::fcntl(output_fd, F_GETFL);
-    return output_flags < 0 || (output_flags & O_APPEND) != 0 || share_description(output_flags)
-        || ::lseek(output_fd, 0, SEEK_CUR) > ::lseek(input_fd, 0, SEEK_CUR);
+    if (output_flags < 0) {
+        return true;
+    }
+    const off_t read_at = ::lseek(input_fd, 0, SEEK_CUR);
+    const off_t write_at = ::lseek(output_fd, 0, SEEK_CUR);
+    // harlune < f > f: the shell has emptied f to open it. Its text is gone, but a script must not
+    // take the run for a success.
+    const bool emptied_by_shell = S_ISREG(output.st_mode) && output.st_size == 0
+        && (output_flags & (O_ACCMODE | O_APPEND)) == O_WRONLY && read_at == 0 && write_at == 0;
+    const bool input_left = !S_ISREG(input.st_mode) || read_at < input.st_size;
+    return emptied_by_shell
+        || (input_left && ((output_flags & O_APPEND) != 0 || write_at > read_at || share_description(output_flags)));
 }
 
-void prepare_streams() noexcept
+Input prepare_streams() noexcept
 {
 #ifdef __CYGWIN__
     setmode(input_fd, O_BINARY);
@@ -103,23 +204,28 @@ void prepare_streams() noexcept
         ::fcntl(output_fd, F_SETPIPE_SZ, wanted_pipe_size);
     }
 #endif
+    int type = 0;
+    socklen_t type_size = sizeof type;
+    const bool messages = ::getsockopt(input_fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0
+        && (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
+    return messages ? Input::messages : Input::stream;
 }
 
-ReadResult read_input(std::span<unsigned char> buffer) noexcept
+bool input_is_terminal() noexcept
 {
-    for (;;) {
-        const ssize_t got = ::read(input_fd, buffer.data(), buffer.size());
-        if (got >= 0) {
-            return {static_cast<std::size_t>(got), 0};
-        }
-        if (would_block(errno)) {
-            if (const int error = wait_until_ready(input_fd, POLLIN); error != 0) {
-                return {0, error};
-            }
-        } else if (errno != EINTR) {
-            return {0, errno};
-        }
+    return ::isatty(input_fd) == 1;
+}
+
+ReadResult read_input(Input input, std::span<unsigned char> buffer) noexcept
+{
+    if (input == Input::messages) {
+        return receive_message(buffer);
     }
+    const ssize_t got = answered(input_fd, POLLIN, [buffer] { return ::read(input_fd, buffer.data(), buffer.size()); });
+    if (got < 0) {
+        return {{}, errno};
+    }
+    return {buffer.first(static_cast<std::size_t>(got)), 0};
 }
 
 int write_output(std::span<const unsigned char> data) noexcept

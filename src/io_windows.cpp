@@ -46,19 +46,25 @@ bool output_overwrites_input() noexcept
 }
 
 // In text mode the C runtime would write 13 10 for each 10 and end the input at byte 26.
-void prepare_streams() noexcept
+Input prepare_streams() noexcept
 {
     ::_setmode(input_fd, _O_BINARY);
     ::_setmode(output_fd, _O_BINARY);
+    return Input::stream;
 }
 
-ReadResult read_input(std::span<unsigned char> buffer) noexcept
+bool input_is_terminal() noexcept
+{
+    return ::_isatty(input_fd) != 0;
+}
+
+ReadResult read_input(Input /*input*/, std::span<unsigned char> buffer) noexcept
 {
     const int got = ::_read(input_fd, buffer.data(), chunk_size(buffer.size()));
     if (got < 0) {
-        return {0, errno};
+        return {{}, errno};
     }
-    return {static_cast<std::size_t>(got), 0};
+    return {buffer.first(static_cast<std::size_t>(got)), 0};
 }
 
 int write_output(std::span<const unsigned char> data) noexcept

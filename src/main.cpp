@@ -7,12 +7,19 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 namespace {
 
-// Every read asks for the whole buffer, wherever the output goes: from a datagram socket, what
-// does not fit one read is lost. Measured: smaller reads or writes into a pipe are no faster.
+// Every read asks for the whole buffer, wherever the output goes. Measured: smaller reads or
+// writes into a pipe are no faster.
 constexpr std::size_t block_size = std::size_t{256} * 1024;
+// Direct I/O (O_DIRECT) needs a buffer aligned to the device's blocks: 4096 bytes covers them.
+constexpr std::size_t buffer_alignment = 4096;
+
+// For someone who typed a file name and would otherwise wait on a silent program.
+constexpr std::string_view typed_input_note
+    = "harlune " HARLUNE_VERSION ": arguments are ignored; reading standard input (usage: harlune < FILE > OUTPUT)\n";
 
 // The whole line goes out in one write, so it is not interleaved with other programs' messages.
 int fail(const char* what, int error = 0) noexcept
@@ -28,22 +35,24 @@ int fail(const char* what, int error = 0) noexcept
 
 } // namespace
 
-int main()
+int main(int argc, char** /*argv*/)
 {
     if (harlune::output_overwrites_input()) {
         return fail("input file is output file");
     }
-    harlune::prepare_streams();
-    alignas(64) static std::array<unsigned char, block_size> buffer;
+    if (argc > 1 && harlune::input_is_terminal()) {
+        harlune::write_diagnostic(typed_input_note);
+    }
+    const harlune::Input input = harlune::prepare_streams();
+    alignas(buffer_alignment) static std::array<unsigned char, block_size> buffer;
     for (;;) {
-        const auto [size, error] = harlune::read_input(buffer);
+        const auto [block, error] = harlune::read_input(input, buffer);
         if (error != 0) {
             return fail("read error", error);
         }
-        if (size == 0) {
+        if (block.empty()) {
             break;
         }
-        const auto block = std::span(buffer).first(size);
         harlune::to_ascii(block);
         if (const int write_error = harlune::write_output(block); write_error != 0) {
             return fail("write error", write_error);

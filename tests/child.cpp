@@ -15,6 +15,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,7 +176,13 @@ std::vector<std::string> command()
     return words;
 }
 
-std::vector<std::string> environment(const Options& options)
+std::string temporary_path()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/harlune-test-XXXXXX";
+}
+
+std::vector<std::string> environment(const Options& options, const std::string& fault_log)
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -183,6 +191,7 @@ std::vector<std::string> environment(const Options& options)
     if (!options.faults.empty()) {
         variables.insert(variables.end(), options.faults.begin(), options.faults.end());
         variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_FAULT_LIBRARY);
+        variables.push_back("HARLUNE_FAULT_LOG=" + fault_log);
     }
     return variables;
 }
@@ -245,7 +254,13 @@ Child spawn(const Options& options)
 
     std::vector<std::string> words = command();
     words.insert(words.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> variables = environment(options);
+    std::string fault_log;
+    if (!options.faults.empty()) {
+        fault_log = temporary_path();
+        const Fd log(::mkstemp(fault_log.data()));
+        EXPECT_GE(log.get(), 0) << fault_log << ": " << std::strerror(errno);
+    }
+    std::vector<std::string> variables = environment(options, fault_log);
     const std::vector<char*> argv = pointers(words);
     const std::vector<char*> envp = pointers(variables);
     const std::string cannot_run = "cannot run " + words.front() + ": ";
@@ -261,10 +276,29 @@ Child spawn(const Options& options)
         ::_exit(127);
     }
     EXPECT_GT(pid, 0) << "fork: " << std::strerror(errno);
-    return {pid, std::move(in.test_end), std::move(out.test_end), std::move(err.test_end)};
+    return {pid, std::move(in.test_end), std::move(out.test_end), std::move(err.test_end), fault_log};
 }
 
 namespace {
+
+std::string read_log(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    ::unlink(path.c_str());
+    return text.str();
+}
+
+// A fault test whose fault never struck tests nothing.
+void expect_struck(const std::vector<std::string>& faults, const std::string& log)
+{
+    constexpr std::string_view prefix = "HARLUNE_FAULT_";
+    for (const std::string& fault : faults) {
+        const std::string name = fault.substr(prefix.size(), fault.find('=') - prefix.size());
+        EXPECT_NE(("\n" + log).find("\n" + name + "\n"), std::string::npos) << fault << " never struck";
+    }
+}
 
 void drain(Fd& fd, std::string& into, std::size_t most, std::chrono::milliseconds pause)
 {
@@ -333,6 +367,12 @@ Result finish(Child& child, std::string_view input, const Options& options)
     if (exited_with(result, 127)) {
         ADD_FAILURE() << "the program did not run: " << result.err;
     }
+    if (!child.fault_log.empty()) {
+        result.faults_struck = read_log(child.fault_log);
+        if (!exited_with(result, fault_library_refused)) {
+            expect_struck(options.faults, result.faults_struck);
+        }
+    }
     return result;
 }
 
@@ -340,6 +380,37 @@ Result run(std::string_view input, const Options& options)
 {
     Child child = spawn(options);
     return finish(child, input, options);
+}
+
+Result run_with_messages(int type, const std::vector<std::string>& messages, Options options)
+{
+    std::array<int, 2> ends{};
+    if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+        return {};
+    }
+    Fd receiver(ends[0]);
+    Fd sender(ends[1]);
+    // Room for the longest message, and a time limit in case the program stops reading.
+    const int room = 4 * 1024 * 1024;
+    ::setsockopt(sender.get(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    const timeval limit{std::chrono::seconds(hang_limit).count(), 0};
+    ::setsockopt(sender.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    options.in = given(receiver.get());
+    Child child = spawn(options);
+    // Only the program holds the receiving end, so that sending fails once it has gone.
+    receiver.reset();
+    std::thread send_all([&sender, &messages] {
+        for (const std::string& message : messages) {
+            if (::send(sender.get(), message.data(), message.size(), 0) != static_cast<ssize_t>(message.size())) {
+                return;
+            }
+        }
+        ::send(sender.get(), "", 0, 0);
+    });
+    Result result = finish(child, "", options);
+    send_all.join();
+    return result;
 }
 
 bool exited_with(const Result& result, int code)
@@ -393,12 +464,6 @@ Fd broken_pipe()
 
 namespace {
 
-std::string temporary_path()
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/harlune-test-XXXXXX";
-}
-
 void fill(const Fd& file, std::string_view content)
 {
     if (!write_text(file.get(), content)) {
@@ -443,16 +508,33 @@ std::string NamedFile::contents() const
     return harlune::test::contents(open(O_RDONLY));
 }
 
-std::string contents(const Fd& file)
+namespace {
+
+template <class Read>
+std::string read_all(Read read)
 {
     std::string text;
     std::array<char, 65536> buffer{};
     ssize_t got = 0;
-    while ((got = ::pread(file.get(), buffer.data(), buffer.size(), static_cast<off_t>(text.size()))) > 0) {
+    while ((got = read(buffer.data(), buffer.size(), text.size())) > 0) {
         text.append(buffer.data(), static_cast<std::size_t>(got));
     }
     EXPECT_EQ(got, 0) << std::strerror(errno);
     return text;
+}
+
+} // namespace
+
+std::string contents(const Fd& file)
+{
+    return read_all([&file](char* into, std::size_t size, std::size_t offset) {
+        return ::pread(file.get(), into, size, static_cast<off_t>(offset));
+    });
+}
+
+std::string contents_until_end(const Fd& fd)
+{
+    return read_all([&fd](char* into, std::size_t size, std::size_t) { return ::read(fd.get(), into, size); });
 }
 
 } // namespace harlune::test

@@ -62,6 +62,7 @@ struct Options {
     Stream out;
     bool ignore_sigpipe = false;
     // Faults for the preloaded fault library, as NAME=VALUE (see fault.cpp); none loads no library.
+    // Each must strike at least once, or the test fails.
     std::vector<std::string> faults;
     std::vector<std::size_t> chunks{65536}; // sizes of the writes that feed the input, cycled
     std::chrono::milliseconds feed_pause{0}; // after each chunk written
@@ -76,13 +77,18 @@ struct Child {
     Fd in; // the test's end of a piped standard input
     Fd out; // the test's end of a piped standard output
     Fd err; // the test's end of standard error, always piped
+    std::string fault_log; // where the fault library logs the faults that struck
 };
 
 struct Result {
     std::string out;
     std::string err;
     int status = 0; // as from waitpid
+    std::string faults_struck; // the fault library's log: a name a line
 };
+
+// The status with which the fault library stops a program whose faults it cannot read.
+inline constexpr int fault_library_refused = 125;
 
 // The program under test is the one just built, or HARLUNE_TEST_PROGRAM, started through
 // HARLUNE_TEST_RUNNER when that is set (as in: HARLUNE_TEST_RUNNER=wine
@@ -111,6 +117,9 @@ Child spawn(const Options& options);
 // Feeds input to a piped standard input, collects the output and the diagnostics, and waits.
 Result run(std::string_view input, const Options& options = {});
 Result finish(Child& child, std::string_view input, const Options& options);
+// Sends each message through a socket of the given type (SOCK_DGRAM or SOCK_SEQPACKET) as
+// standard input, then an empty one, which stands for the end of input.
+Result run_with_messages(int type, const std::vector<std::string>& messages, Options options = {});
 
 bool exited_with(const Result& result, int code);
 std::string message(std::string_view what, int error);
@@ -128,6 +137,8 @@ Fd broken_pipe();
 Fd file_with(std::string_view content);
 // All that a file holds.
 std::string contents(const Fd& file);
+// All that can be read from a descriptor until its end.
+std::string contents_until_end(const Fd& fd);
 
 // A temporary file with a name, so that it can be opened more than once; removed with the object.
 class NamedFile {
@@ -139,6 +150,7 @@ public:
 
     Fd open(int flags) const;
     std::string contents() const;
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;

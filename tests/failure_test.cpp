@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +44,9 @@ struct ClosedInput : harlune::test::PosixProgram {
 };
 struct SameFile : harlune::test::PosixProgram {
     SameFile() : PosixProgram("cmd refuses to open one file both ways (a sharing violation)") {}
+};
+struct DirectIo : harlune::test::PosixProgram {
+    DirectIo() : PosixProgram("Windows has no O_DIRECT") {}
 };
 
 struct FailureCase {
@@ -111,44 +118,175 @@ TEST_F(Signals, BrokenPipeEndsTheProgramBySigpipe)
 // Standard input and output on one file, set up as a shell would.
 struct SameFileCase {
     const char* name;
+    std::string content;
     int output_flags;
     bool shared; // 1>&0: the two streams share one open file description
     off_t output_offset;
+    off_t input_offset;
+    bool refused;
 };
 
-TEST_F(SameFile, IsRefusedWhereOutputWouldOverwriteInput)
+// Refused where the output would overwrite input not yet read, or where the shell has emptied
+// the file to open it; allowed where nothing is left to read, so that nothing is written.
+TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
 {
     const std::string content = "10 PRINT\x9b" + std::string(300 * 1024, '\x7f') + "20 END\x9b";
+    const auto end = static_cast<off_t>(content.size());
     const SameFileCase cases[] = {
-        {"harlune < f >> f", O_WRONLY | O_APPEND, false, 0},
-        {"harlune 0<> f 1>&0", O_RDWR, true, 0},
-        {"output ahead of input", O_WRONLY, false, 5},
+        {"harlune < f >> f", content, O_WRONLY | O_APPEND, false, 0, 0, true},
+        {"harlune 0<> f 1>&0", content, O_RDWR, true, 0, 0, true},
+        {"output ahead of input", content, O_WRONLY, false, 5, 0, true},
+        {"harlune < f > f, f emptied by the shell", "", O_WRONLY, false, 0, 0, true},
+        {"harlune < empty >> empty", "", O_WRONLY | O_APPEND, false, 0, 0, false},
+        {"appending with the input at its end", content, O_WRONLY | O_APPEND, false, 0, end, false},
+        {"harlune < empty 1<> empty", "", O_RDWR, false, 0, 0, false},
     };
     for (const SameFileCase& c : cases) {
-        const harlune::test::NamedFile file(content);
+        const harlune::test::NamedFile file(c.content);
         const Fd output = file.open(c.output_flags);
         const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY);
         ::lseek(output.get(), c.output_offset, SEEK_SET);
+        ::lseek(input.get(), c.input_offset, SEEK_SET);
         const auto result
             = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
-        EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
-        EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
-        EXPECT_TRUE(same_bytes(file.contents(), content)) << c.name;
+        EXPECT_EQ(result.err, c.refused ? message("input file is output file", 0) : "") << c.name;
+        EXPECT_TRUE(exited_with(result, c.refused ? 1 : 0)) << c.name << ": status " << result.status;
+        EXPECT_TRUE(same_bytes(file.contents(), c.content)) << c.name;
     }
 }
 
 // harlune < f 1<> f: two descriptions at the start of the file. Larger than a block, so that
-// what is written never overtakes what is still to be read.
+// what is written never overtakes what is still to be read. The output is a descriptor that the
+// caller still holds (3<> f; harlune < f >&3), whose status flags must be as they were.
 TEST_F(SameFile, ConvertsInPlaceExactly)
 {
     const std::string content = harlune::test::listing(std::size_t{1} << 20);
     const harlune::test::NamedFile file(content);
     const Fd input = file.open(O_RDONLY);
     const Fd output = file.open(O_RDWR);
+    const int flags = ::fcntl(output.get(), F_GETFL);
     const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
     EXPECT_TRUE(same_bytes(file.contents(), harlune::test::converted(content)));
+    EXPECT_EQ(::fcntl(output.get(), F_GETFL), flags);
+}
+
+TEST_F(SameFile, AnotherFileIsAppendedTo)
+{
+    const std::string content = harlune::test::listing(300 * 1024);
+    const harlune::test::NamedFile from(content);
+    const harlune::test::NamedFile to("READY\n");
+    const Fd input = from.open(O_RDONLY);
+    const Fd output = to.open(O_WRONLY | O_APPEND);
+    const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
+    EXPECT_TRUE(same_bytes(to.contents(), "READY\n" + harlune::test::converted(content)));
+}
+
+// As inetd hands a connection over: one socket, one description, both ways.
+TEST_F(SameFile, OneSocketForInputAndOutputIsNoFile)
+{
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0) << std::strerror(errno);
+    Fd program_end(ends[0]);
+    const Fd test_end(ends[1]);
+    const std::string input = "10 PRINT \"HELLO\"\x9b\x7f" + std::string(1000, 'A');
+    ASSERT_EQ(::write(test_end.get(), input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ASSERT_EQ(::shutdown(test_end.get(), SHUT_WR), 0);
+    const harlune::test::Options options{
+        .in = harlune::test::given(program_end.get()), .out = harlune::test::given(program_end.get())};
+    harlune::test::Child child = harlune::test::spawn(options);
+    program_end.reset();
+    const auto result = harlune::test::finish(child, "", options);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
+    EXPECT_EQ(harlune::test::contents_until_end(test_end), harlune::test::converted(input));
+}
+
+// A loop device over a small file stands for a disk. Needs root, as losetup does.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& backing)
+    {
+        const std::string command = "losetup --find --show " + backing + " 2>/dev/null";
+        if (FILE* losetup = ::popen(command.c_str(), "r"); losetup != nullptr) {
+            std::array<char, 256> line{};
+            if (std::fgets(line.data(), line.size(), losetup) != nullptr) {
+                path_ = std::string(line.data(), std::strcspn(line.data(), "\n"));
+            }
+            ::pclose(losetup);
+        }
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    ~LoopDevice()
+    {
+        if (!path_.empty()) {
+            std::system(("losetup -d " + path_).c_str());
+        }
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST_F(SameFile, BlockDeviceIsGuardedAsAFileIs)
+{
+    const std::string content = harlune::test::listing(std::size_t{1} << 20);
+    const harlune::test::NamedFile backing(content);
+    const LoopDevice device(backing.path());
+    if (device.path().empty()) {
+        GTEST_SKIP() << "losetup is not permitted here (it needs root and loop devices)";
+    }
+    const auto open_device = [&device](int flags) { return Fd(::open(device.path().c_str(), flags)); };
+    const SameFileCase refusals[] = {
+        {"harlune 0<> dev 1>&0", content, O_RDWR, true, 0, 0, true},
+        {"output ahead of input", content, O_WRONLY, false, 4096, 0, true},
+        {"harlune < dev >> dev", content, O_WRONLY | O_APPEND, false, 0, 0, true},
+    };
+    for (const SameFileCase& c : refusals) {
+        const Fd output = open_device(c.output_flags);
+        ASSERT_GE(output.get(), 0) << device.path() << ": " << std::strerror(errno);
+        const Fd input = c.shared ? Fd(::dup(output.get())) : open_device(O_RDONLY);
+        ::lseek(output.get(), c.output_offset, SEEK_SET);
+        const auto result
+            = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
+        EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
+        EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+        EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), content)) << c.name;
+    }
+
+    const Fd input = open_device(O_RDONLY);
+    const Fd output = open_device(O_WRONLY);
+    const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
+    EXPECT_EQ(result.err, "") << "harlune < dev 1<> dev";
+    EXPECT_TRUE(exited_with(result, 0)) << "harlune < dev 1<> dev: status " << result.status;
+    EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), harlune::test::converted(content)));
+}
+
+// Direct input needs a buffer aligned to the device's blocks. Direct output of a length that is
+// not a whole number of blocks fails, as it does for cat, and is reported.
+TEST_F(DirectIo, InputConvertsAndAnOddLengthOfOutputIsReported)
+{
+    const std::string content = harlune::test::listing((std::size_t{1} << 20) + 1000);
+    const harlune::test::NamedFile file(content);
+    const Fd direct_input(::open(file.path().c_str(), O_RDONLY | O_DIRECT));
+    if (direct_input.get() < 0) {
+        GTEST_SKIP() << "the file system of " << file.path() << " has no direct I/O: " << std::strerror(errno);
+    }
+    const auto converted = run("", {.in = harlune::test::given(direct_input.get())});
+    EXPECT_EQ(converted.err, "");
+    EXPECT_TRUE(exited_with(converted, 0)) << "status " << converted.status;
+    EXPECT_TRUE(same_bytes(converted.out, harlune::test::converted(content)));
+
+    const harlune::test::NamedFile target("");
+    const Fd direct_output(::open(target.path().c_str(), O_WRONLY | O_DIRECT));
+    const auto reported = run(content.substr(0, 1000), {.out = harlune::test::given(direct_output.get())});
+    EXPECT_EQ(reported.err, message("write error", EINVAL));
+    EXPECT_TRUE(exited_with(reported, 1)) << "status " << reported.status;
 }
 
 // More than a pipe holds, so that the program must wait for input again and again, and its

@@ -1,18 +1,25 @@
-// Preloaded into the program under test (LD_PRELOAD, glibc), this makes chosen calls of read,
-// write, poll and close fail in chosen ways, for the error paths that the system cannot be made
-// to take on demand. Each call is chosen by a variable in the program's environment:
+// Preloaded into the program under test (LD_PRELOAD, glibc), this makes chosen calls fail in
+// chosen ways, for the paths that the system cannot be made to take on demand. Each is chosen
+// by a variable in the program's environment:
 //
-//   HARLUNE_FAULT_READ=EIO@2       the second read of standard input fails with EIO
-//   HARLUNE_FAULT_WRITE=EINTR/2    every second write to standard output, from the first, fails
-//   HARLUNE_FAULT_WRITE=short:1,7  writes to standard output pass at most 1, then 7 bytes, cycled
-//   HARLUNE_FAULT_WRITE=zero       writes to standard output return 0
-//   HARLUNE_FAULT_POLL=EINTR/2     every second poll, from the first, fails with EINTR
-//   HARLUNE_FAULT_CLOSE=EIO        closing standard output closes it, then fails with EIO
+//   HARLUNE_FAULT_READ=EIO@2         the second read of standard input fails with EIO
+//   HARLUNE_FAULT_RECV=EINTR/2       every second recv from standard input, from the first, fails
+//   HARLUNE_FAULT_WRITE=short:1,7    writes to standard output pass at most 1, then 7 bytes, cycled
+//   HARLUNE_FAULT_WRITE=zero         writes to standard output return 0
+//   HARLUNE_FAULT_POLL=EINTR         every poll fails with EINTR
+//   HARLUNE_FAULT_CLOSE=EIO          closing standard output closes it, then fails with EIO
+//   HARLUNE_FAULT_FCNTL=EINVAL       setting standard output's status flags fails
+//   HARLUNE_FAULT_KCMP=ENOSYS        the kcmp system call fails
+//   HARLUNE_FAULT_FSTAT=other-device standard output's fstat reports another device
+//   HARLUNE_FAULT_REALLOC=ENOMEM     realloc fails
 //
-// A fault without @N or /N strikes every call.
+// A fault without @N or /N strikes every call. Each fault that strikes is logged, as its name on
+// a line, to the file HARLUNE_FAULT_LOG names, so that a test can tell that it fired. A variable
+// that this library does not know, or cannot read, stops the program with status 125.
 
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,14 +27,25 @@
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
+enum class Call : std::size_t { read, recv, write, poll, close, fcntl, kcmp, fstat, realloc, count };
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(Call::count)> call_names{
+    "READ", "RECV", "WRITE", "POLL", "CLOSE", "FCNTL", "KCMP", "FSTAT", "REALLOC"};
+
+enum class Kind { none, error, zero, cuts, other_device };
+
 struct Fault {
+    Kind kind = Kind::none;
     int error = 0;
-    bool zero = false;
     std::array<std::size_t, 8> cuts{};
     std::size_t cut_count = 0;
     unsigned long at = 0;
@@ -36,58 +54,16 @@ struct Fault {
     std::size_t next_cut = 0;
 };
 
-int error_named(std::string_view name)
-{
-    constexpr std::array<std::pair<std::string_view, int>, 3> names{
-        {{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC}}};
-    for (const auto& [known, error] : names) {
-        if (name == known) {
-            return error;
-        }
-    }
-    return 0;
-}
+// Set once, by configure(), before the program's main runs.
+struct Faults {
+    std::array<Fault, static_cast<std::size_t>(Call::count)> of{};
+    const char* log = nullptr;
+};
 
-Fault parse(const char* variable)
+Faults& faults()
 {
-    Fault fault;
-    const char* value = std::getenv(variable);
-    if (value == nullptr) {
-        return fault;
-    }
-    std::string_view text(value);
-    if (const auto mark = text.find_first_of("@/"); mark != std::string_view::npos) {
-        const unsigned long count = std::strtoul(value + mark + 1, nullptr, 10);
-        (text[mark] == '@' ? fault.at : fault.every) = count;
-        text = text.substr(0, mark);
-    }
-    if (text == "zero") {
-        fault.zero = true;
-    } else if (text.starts_with("short:")) {
-        for (const char* next = value + 6; fault.cut_count < fault.cuts.size(); ++next) {
-            char* end = nullptr;
-            fault.cuts[fault.cut_count++] = std::strtoul(next, &end, 10);
-            if (*end != ',') {
-                break;
-            }
-            next = end;
-        }
-    } else {
-        fault.error = error_named(text);
-    }
-    return fault;
-}
-
-bool strikes(Fault& fault)
-{
-    if (fault.error == 0 && !fault.zero && fault.cut_count == 0) {
-        return false;
-    }
-    const unsigned long call = ++fault.calls;
-    if (fault.at != 0) {
-        return call == fault.at;
-    }
-    return fault.every == 0 || (call - 1) % fault.every == 0;
+    static Faults all;
+    return all;
 }
 
 template <class Function>
@@ -96,45 +72,195 @@ Function* real(const char* name)
     return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
 }
 
+// Where off_t is wider than long, the C library's headers name the 64-bit calls, as the program
+// calls them.
+constexpr bool large_file_calls = sizeof(off_t) > sizeof(long);
+constexpr const char* fcntl_name = large_file_calls ? "fcntl64" : "fcntl";
+constexpr const char* fstat_name = large_file_calls ? "fstat64" : "fstat";
+
+ssize_t real_write(int fd, const void* data, std::size_t count)
+{
+    static auto* const next = real<ssize_t(int, const void*, std::size_t)>("write");
+    return next(fd, data, count);
+}
+
+[[noreturn]] void refuse(std::string_view variable)
+{
+    constexpr std::string_view prefix = "fault library: cannot use ";
+    real_write(STDERR_FILENO, prefix.data(), prefix.size());
+    real_write(STDERR_FILENO, variable.data(), variable.size());
+    real_write(STDERR_FILENO, "\n", 1);
+    ::_exit(125);
+}
+
+int error_named(std::string_view name)
+{
+    constexpr std::array<std::pair<std::string_view, int>, 8> names{{{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC},
+        {"ENOMEM", ENOMEM}, {"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"EINVAL", EINVAL}, {"EBADF", EBADF}}};
+    for (const auto& [known, error] : names) {
+        if (name == known) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+// A whole number, all of text, or 0.
+unsigned long number(std::string_view text)
+{
+    unsigned long value = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9') {
+            return 0;
+        }
+        value = value * 10 + static_cast<unsigned long>(digit - '0');
+    }
+    return value;
+}
+
+bool parse(std::string_view text, Fault& fault)
+{
+    if (const auto mark = text.find_first_of("@/"); mark != std::string_view::npos) {
+        const unsigned long count = number(text.substr(mark + 1));
+        if (count == 0) {
+            return false;
+        }
+        (text[mark] == '@' ? fault.at : fault.every) = count;
+        text = text.substr(0, mark);
+    }
+    if (text == "zero") {
+        fault.kind = Kind::zero;
+    } else if (text == "other-device") {
+        fault.kind = Kind::other_device;
+    } else if (text.starts_with("short:")) {
+        fault.kind = Kind::cuts;
+        for (text.remove_prefix(6); fault.cut_count < fault.cuts.size();) {
+            const auto comma = text.find(',');
+            const std::size_t cut = number(text.substr(0, comma));
+            if (cut == 0) {
+                return false;
+            }
+            fault.cuts[fault.cut_count++] = cut;
+            if (comma == std::string_view::npos) {
+                return true;
+            }
+            text.remove_prefix(comma + 1);
+        }
+        return false;
+    } else {
+        fault.kind = Kind::error;
+        fault.error = error_named(text);
+        return fault.error != 0;
+    }
+    return true;
+}
+
+__attribute__((constructor)) void configure()
+{
+    constexpr std::string_view prefix = "HARLUNE_FAULT_";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with(prefix)) {
+            continue;
+        }
+        const auto equals = variable.find('=');
+        const std::string_view name = variable.substr(prefix.size(), equals - prefix.size());
+        const std::string_view value = variable.substr(equals + 1);
+        if (name == "LOG") {
+            faults().log = *entry + (equals + 1);
+            continue;
+        }
+        std::size_t call = 0;
+        while (call < call_names.size() && call_names[call] != name) {
+            ++call;
+        }
+        if (call == call_names.size() || !parse(value, faults().of[call])) {
+            refuse(variable);
+        }
+    }
+}
+
+bool strikes(Call call, Kind kind)
+{
+    Fault& fault = faults().of[static_cast<std::size_t>(call)];
+    if (fault.kind != kind) {
+        return false;
+    }
+    const unsigned long count = ++fault.calls;
+    if (fault.at != 0 ? count != fault.at : fault.every != 0 && (count - 1) % fault.every != 0) {
+        return false;
+    }
+    if (const char* log = faults().log; log != nullptr) {
+        const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        const std::string_view name = call_names[static_cast<std::size_t>(call)];
+        real_write(fd, name.data(), name.size());
+        real_write(fd, "\n", 1);
+        static auto* const close_next = real<int(int)>("close");
+        close_next(fd);
+    }
+    return true;
+}
+
+const Fault& fault_of(Call call)
+{
+    return faults().of[static_cast<std::size_t>(call)];
+}
+
+// Fails the call with its fault's error number; true when it struck.
+bool failed(Call call)
+{
+    if (!strikes(call, Kind::error)) {
+        return false;
+    }
+    errno = fault_of(call).error;
+    return true;
+}
+
 } // namespace
 
 extern "C" {
 
 ssize_t read(int fd, void* buffer, std::size_t count)
 {
-    static Fault fault = parse("HARLUNE_FAULT_READ");
     static auto* const next = real<ssize_t(int, void*, std::size_t)>("read");
-    if (fd == STDIN_FILENO && strikes(fault) && fault.error != 0) {
-        errno = fault.error;
+    if (fd == STDIN_FILENO && failed(Call::read)) {
         return -1;
     }
     return next(fd, buffer, count);
 }
 
+ssize_t recv(int fd, void* buffer, std::size_t count, int flags)
+{
+    static auto* const next = real<ssize_t(int, void*, std::size_t, int)>("recv");
+    if (fd == STDIN_FILENO && failed(Call::recv)) {
+        return -1;
+    }
+    return next(fd, buffer, count, flags);
+}
+
 ssize_t write(int fd, const void* data, std::size_t count)
 {
-    static Fault fault = parse("HARLUNE_FAULT_WRITE");
-    static auto* const next = real<ssize_t(int, const void*, std::size_t)>("write");
-    if (fd != STDOUT_FILENO || !strikes(fault)) {
-        return next(fd, data, count);
+    if (fd != STDOUT_FILENO) {
+        return real_write(fd, data, count);
     }
-    if (fault.zero) {
+    if (strikes(Call::write, Kind::zero)) {
         return 0;
     }
-    if (fault.cut_count != 0) {
+    if (strikes(Call::write, Kind::cuts)) {
+        Fault& fault = faults().of[static_cast<std::size_t>(Call::write)];
         const std::size_t cut = fault.cuts[fault.next_cut++ % fault.cut_count];
-        return next(fd, data, count < cut ? count : cut);
+        return real_write(fd, data, count < cut ? count : cut);
     }
-    errno = fault.error;
-    return -1;
+    if (failed(Call::write)) {
+        return -1;
+    }
+    return real_write(fd, data, count);
 }
 
 int poll(pollfd* fds, nfds_t count, int timeout)
 {
-    static Fault fault = parse("HARLUNE_FAULT_POLL");
     static auto* const next = real<int(pollfd*, nfds_t, int)>("poll");
-    if (strikes(fault) && fault.error != 0) {
-        errno = fault.error;
+    if (failed(Call::poll)) {
         return -1;
     }
     return next(fds, count, timeout);
@@ -142,14 +268,61 @@ int poll(pollfd* fds, nfds_t count, int timeout)
 
 int close(int fd)
 {
-    static Fault fault = parse("HARLUNE_FAULT_CLOSE");
     static auto* const next = real<int(int)>("close");
     const int result = next(fd);
-    if (fd == STDOUT_FILENO && strikes(fault) && fault.error != 0) {
-        errno = fault.error;
+    if (fd == STDOUT_FILENO && failed(Call::close)) {
         return -1;
     }
     return result;
+}
+
+// The argument is taken and handed on as glibc's own fcntl does.
+int fcntl(int fd, int command, ...)
+{
+    static auto* const next = real<int(int, int, void*)>(fcntl_name);
+    std::va_list arguments;
+    va_start(arguments, command);
+    void* const argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (fd == STDOUT_FILENO && command == F_SETFL && failed(Call::fcntl)) {
+        return -1;
+    }
+    return next(fd, command, argument);
+}
+
+long syscall(long number, ...)
+{
+    static auto* const next = real<long(long, long, long, long, long, long, long)>("syscall");
+    std::va_list arguments;
+    va_start(arguments, number);
+    std::array<long, 6> a{};
+    for (long& argument : a) {
+        argument = va_arg(arguments, long);
+    }
+    va_end(arguments);
+    if (number == SYS_kcmp && failed(Call::kcmp)) {
+        return -1;
+    }
+    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+int fstat(int fd, struct stat* status)
+{
+    static auto* const next = real<int(int, struct stat*)>(fstat_name);
+    const int result = next(fd, status);
+    if (result == 0 && fd == STDOUT_FILENO && strikes(Call::fstat, Kind::other_device)) {
+        ++status->st_dev;
+    }
+    return result;
+}
+
+void* realloc(void* memory, std::size_t size)
+{
+    static auto* const next = real<void*(void*, std::size_t)>("realloc");
+    if (failed(Call::realloc)) {
+        return nullptr;
+    }
+    return next(memory, size);
 }
 
 } // extern "C"

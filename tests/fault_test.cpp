@@ -1,5 +1,7 @@
-// Error paths that only injected faults reach: interrupted calls, short and empty writes, and
-// failures that show only at close or in the middle of the input.
+// Error paths that only injected faults reach: interrupted calls, short and empty writes,
+// failures that show only at close or in the middle of the input, and the system calls that the
+// same-file check relies on. Each fault that the program survives also fails for good in a case
+// that the program must report.
 
 #include "child.hpp"
 
@@ -11,15 +13,34 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
 using harlune::test::converted;
 using harlune::test::exited_with;
+using harlune::test::Fd;
+using harlune::test::given;
 using harlune::test::listing;
 using harlune::test::message;
+using harlune::test::nonblocking_pipe;
 using harlune::test::same_bytes;
 using Faults = harlune::test::FaultInjection;
+
+// Input that a slow writer feeds, so that the program finds it empty again and again.
+harlune::test::Options slowly_fed(std::vector<std::string> faults)
+{
+    return {.in = nonblocking_pipe(), .faults = std::move(faults), .chunks = {4093, 65537}, .feed_pause = 1ms};
+}
+
+// Output that a slow reader drains, so that the program finds it full again and again.
+harlune::test::Options slowly_drained(std::vector<std::string> faults)
+{
+    return {.out = nonblocking_pipe(), .faults = std::move(faults), .drain_size = 4093, .drain_pause = 1ms};
+}
 
 struct Survived {
     const char* name;
@@ -29,17 +50,13 @@ struct Survived {
 
 TEST_F(Faults, AreSurvivedWithExactOutput)
 {
+    harlune::test::Options interrupted
+        = slowly_fed({"HARLUNE_FAULT_READ=EINTR/2", "HARLUNE_FAULT_WRITE=EINTR/2", "HARLUNE_FAULT_POLL=EINTR/2"});
+    interrupted.out = nonblocking_pipe();
+    interrupted.drain_size = 4093;
+    interrupted.drain_pause = 1ms;
     const Survived cases[] = {
-        // Non-blocking at both ends, so that poll is called too.
-        {"EINTR on every other read, write and poll",
-            {.in = harlune::test::nonblocking_pipe(),
-                .out = harlune::test::nonblocking_pipe(),
-                .faults = {"HARLUNE_FAULT_READ=EINTR/2", "HARLUNE_FAULT_WRITE=EINTR/2", "HARLUNE_FAULT_POLL=EINTR/2"},
-                .chunks = {4093, 65537},
-                .feed_pause = 1ms,
-                .drain_size = 4093,
-                .drain_pause = 1ms},
-            std::size_t{1} << 20},
+        {"EINTR on every other read, write and poll", interrupted, std::size_t{1} << 20},
         {"writes cut to 1 byte", {.faults = {"HARLUNE_FAULT_WRITE=short:1"}}, 100'000},
         {"writes cut to odd sizes", {.faults = {"HARLUNE_FAULT_WRITE=short:4093,7,65537,1"}}, std::size_t{3} << 20},
         {"close interrupted", {.faults = {"HARLUNE_FAULT_CLOSE=EINTR"}}, 1000},
@@ -55,18 +72,21 @@ TEST_F(Faults, AreSurvivedWithExactOutput)
 
 struct Reported {
     const char* name;
-    std::vector<std::string> faults;
+    harlune::test::Options options;
     std::string expected_err;
 };
 
 TEST_F(Faults, AreReportedWithStatusOne)
 {
     const Reported cases[] = {
-        {"a write that writes nothing", {"HARLUNE_FAULT_WRITE=zero"}, message("write error", ENOSPC)},
-        {"close fails", {"HARLUNE_FAULT_CLOSE=EIO"}, message("write error", EIO)},
+        {"a write that writes nothing", {.faults = {"HARLUNE_FAULT_WRITE=zero"}}, message("write error", ENOSPC)},
+        {"a write fails", {.faults = {"HARLUNE_FAULT_WRITE=EIO"}}, message("write error", EIO)},
+        {"close fails", {.faults = {"HARLUNE_FAULT_CLOSE=EIO"}}, message("write error", EIO)},
+        {"waiting for input fails", slowly_fed({"HARLUNE_FAULT_POLL=ENOMEM"}), message("read error", ENOMEM)},
+        {"waiting for output fails", slowly_drained({"HARLUNE_FAULT_POLL=ENOMEM"}), message("write error", ENOMEM)},
     };
     for (const Reported& c : cases) {
-        const auto result = harlune::test::run(listing(1000), {.faults = c.faults});
+        const auto result = harlune::test::run(listing(std::size_t{4} << 20), c.options);
         EXPECT_EQ(result.err, c.expected_err) << c.name;
         EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
     }
@@ -76,14 +96,113 @@ TEST_F(Faults, AreReportedWithStatusOne)
 TEST_F(Faults, ReadErrorAfterTheFirstBlockKeepsWhatCameBefore)
 {
     const std::string input = listing(std::size_t{2} << 20);
-    const harlune::test::Fd file = harlune::test::file_with(input);
-    const auto result
-        = harlune::test::run("", {.in = harlune::test::given(file.get()), .faults = {"HARLUNE_FAULT_READ=EIO@2"}});
+    const Fd file = harlune::test::file_with(input);
+    const auto result = harlune::test::run("", {.in = given(file.get()), .faults = {"HARLUNE_FAULT_READ=EIO@2"}});
     EXPECT_EQ(result.err, message("read error", EIO));
     EXPECT_TRUE(exited_with(result, 1)) << "status " << result.status;
     ASSERT_GT(result.out.size(), 0U);
     ASSERT_LT(result.out.size(), input.size());
     EXPECT_TRUE(same_bytes(result.out, converted(input.substr(0, result.out.size()))));
+}
+
+struct MessageCase {
+    const char* name;
+    const char* fault;
+    int status;
+    std::string expected_err;
+};
+
+// A message longer than the program's buffer, among short ones.
+TEST_F(Faults, OnMessageSocketsAreSurvivedOrReported)
+{
+    const std::vector<std::string> messages{listing(1000), listing(400'000), listing(10)};
+    std::string input;
+    for (const std::string& text : messages) {
+        input += text;
+    }
+    const MessageCase cases[] = {
+        {"recv interrupted", "HARLUNE_FAULT_RECV=EINTR/2", 0, ""},
+        {"recv fails", "HARLUNE_FAULT_RECV=EIO@3", 1, message("read error", EIO)},
+        {"no memory for the long message", "HARLUNE_FAULT_REALLOC=ENOMEM", 1, message("read error", ENOMEM)},
+    };
+    for (const MessageCase& c : cases) {
+        const auto result = harlune::test::run_with_messages(SOCK_SEQPACKET, messages, {.faults = {c.fault}});
+        EXPECT_EQ(result.err, c.expected_err) << c.name;
+        EXPECT_TRUE(exited_with(result, c.status)) << c.name << ": status " << result.status;
+        if (c.status == 0) {
+            EXPECT_TRUE(same_bytes(result.out, converted(input))) << c.name;
+        } else {
+            EXPECT_EQ(result.out, converted(messages.front())) << c.name << ": all before the failure, no more";
+        }
+    }
+}
+
+TEST(FaultLibrary, RefusesWhatItCannotRead)
+{
+    if (std::string_view(HARLUNE_FAULT_LIBRARY).empty() || harlune::test::program_is_windows()) {
+        GTEST_SKIP() << "no fault library for this program";
+    }
+    for (const char* fault : {"HARLUNE_FAULT_REED=EIO", "HARLUNE_FAULT_READ=EIOO",
+             "HARLUNE_FAULT_WRITE=short:", "HARLUNE_FAULT_READ=EIO@x", "HARLUNE_FAULT_CLOSE=EIO/0"}) {
+        const auto result = harlune::test::run("A\x9b", {.faults = {fault}});
+        EXPECT_TRUE(exited_with(result, harlune::test::fault_library_refused)) << fault << ": status " << result.status;
+        EXPECT_NE(result.err.find(fault), std::string::npos) << fault << ": " << result.err;
+        EXPECT_EQ(result.out, "") << fault;
+    }
+}
+
+// Standard input and output on one file, as a shell sets them up, with the system calls that
+// tell whether the two share one open file description made to fail.
+struct SameFileCase {
+    const char* name;
+    std::vector<std::string> faults;
+    bool shared; // harlune 0<> f 1>&0, else harlune < f 1<> f
+    bool refused;
+};
+
+TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
+{
+    const std::string content = listing(300 * 1024);
+    const SameFileCase cases[] = {
+        {"kcmp missing, two descriptions", {"HARLUNE_FAULT_KCMP=ENOSYS"}, false, false},
+        {"kcmp forbidden, two descriptions", {"HARLUNE_FAULT_KCMP=EPERM"}, false, false},
+        {"kcmp missing, one description", {"HARLUNE_FAULT_KCMP=ENOSYS"}, true, true},
+        {"kcmp forbidden, one description", {"HARLUNE_FAULT_KCMP=EPERM"}, true, true},
+        {"kcmp fails otherwise", {"HARLUNE_FAULT_KCMP=EBADF"}, false, true},
+        {"kcmp missing and the output's flags cannot be set",
+            {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_FCNTL=EINVAL"}, false, true},
+    };
+    for (const SameFileCase& c : cases) {
+        const harlune::test::NamedFile file(content);
+        const Fd output = file.open(O_RDWR);
+        const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY);
+        const int flags = ::fcntl(output.get(), F_GETFL);
+        const auto result
+            = harlune::test::run("", {.in = given(input.get()), .out = given(output.get()), .faults = c.faults});
+        EXPECT_EQ(::fcntl(output.get(), F_GETFL), flags) << c.name << ": the caller's description was changed";
+        if (c.refused) {
+            EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
+            EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+            EXPECT_TRUE(same_bytes(file.contents(), content)) << c.name;
+        } else {
+            EXPECT_EQ(result.err, "") << c.name;
+            EXPECT_TRUE(exited_with(result, 0)) << c.name << ": status " << result.status;
+            EXPECT_TRUE(same_bytes(file.contents(), converted(content))) << c.name;
+        }
+    }
+}
+
+// harlune < f > f would be refused as a file that the shell has just emptied, but here standard
+// output says it is on another device.
+TEST_F(Faults, SameInodeOnAnotherDeviceIsAnotherFile)
+{
+    const harlune::test::NamedFile file("");
+    const Fd input = file.open(O_RDONLY);
+    const Fd output = file.open(O_WRONLY);
+    const auto result = harlune::test::run(
+        "", {.in = given(input.get()), .out = given(output.get()), .faults = {"HARLUNE_FAULT_FSTAT=other-device"}});
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,32 +117,55 @@ TEST(Program, LargeRandomInputInOddChunks)
     EXPECT_TRUE(harlune::test::same_bytes(harlune::test::contents(file), expected)) << "into a file";
 }
 
-// Each message is longer than a pipe write and must come out whole, wherever the output goes.
+// Each message must come out whole, wherever the output goes: one longer than a pipe write,
+// one longer than half the program's buffer, one longer than the whole of it, and short ones.
 TEST_F(Datagrams, EveryMessageComesOutWhole)
 {
+    std::vector<std::string> messages;
+    for (const std::size_t size : {100'000U, 1U, 200'000U, 400'000U, 70'000U, 3U}) {
+        std::string text(size, static_cast<char>('A' + messages.size()));
+        text.front() = '\x9b';
+        text.back() = '\x7f';
+        messages.push_back(text);
+    }
+    std::string input;
+    for (const std::string& message : messages) {
+        input += message;
+    }
     for (const int type : {SOCK_SEQPACKET, SOCK_DGRAM}) {
-        std::array<int, 2> ends{};
-        ASSERT_EQ(::socketpair(AF_UNIX, type, 0, ends.data()), 0) << std::strerror(errno);
-        harlune::test::Fd receiver(ends[0]);
-        harlune::test::Fd sender(ends[1]);
-        std::string input;
-        std::thread send_all([&sender, &input] {
-            for (int message = 0; message < 5; ++message) {
-                std::string text(100'000, static_cast<char>('A' + message));
-                text[0] = '\x9b';
-                text.back() = '\x7f';
-                input += text;
-                ASSERT_EQ(::send(sender.get(), text.data(), text.size(), 0), static_cast<ssize_t>(text.size()))
-                    << std::strerror(errno);
-            }
-            // A datagram socket has no end of input: an empty message stands for it.
-            ::send(sender.get(), "", 0, 0);
-            sender.reset();
-        });
-        const auto result = run("", {.in = harlune::test::given(receiver.get())});
-        send_all.join();
+        const auto result = harlune::test::run_with_messages(type, messages);
         EXPECT_TRUE(harlune::test::same_bytes(result.out, harlune::test::converted(input))) << "socket type " << type;
+        EXPECT_EQ(result.err, "") << "socket type " << type;
         EXPECT_TRUE(exited_with(result, 0)) << "socket type " << type << ": status " << result.status;
+    }
+}
+
+struct Terminal : harlune::test::PosixProgram {
+    Terminal() : PosixProgram("a Windows console is no pseudo-terminal") {}
+};
+
+// Someone who types harlune GAME.LST is told that the file is not read, then the program reads
+// what is typed, as always. With no arguments, or with input from anything but a terminal, it
+// says nothing.
+TEST_F(Terminal, ArgumentsTypedAtATerminalAreAnsweredWithOneLine)
+{
+    const std::string note = "harlune " HARLUNE_VERSION
+                             ": arguments are ignored; reading standard input (usage: harlune < FILE > OUTPUT)\n";
+    for (const auto& [args, expected_err] :
+        {std::pair<std::vector<std::string>, std::string>{{"GAME.LST"}, note}, {{}, ""}}) {
+        const harlune::test::Fd terminal(::posix_openpt(O_RDWR | O_NOCTTY));
+        ASSERT_GE(terminal.get(), 0) << std::strerror(errno);
+        ASSERT_EQ(::grantpt(terminal.get()), 0) << std::strerror(errno);
+        ASSERT_EQ(::unlockpt(terminal.get()), 0) << std::strerror(errno);
+        const harlune::test::Fd typed(::open(::ptsname(terminal.get()), O_RDWR | O_NOCTTY));
+        ASSERT_GE(typed.get(), 0) << std::strerror(errno);
+        // A line, then Ctrl-D at the start of the next, which ends the input.
+        const std::string keys = "10 PRINT\n\x04";
+        ASSERT_EQ(::write(terminal.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        const auto result = run("", {.args = args, .in = harlune::test::given(typed.get())});
+        EXPECT_EQ(result.err, expected_err);
+        EXPECT_EQ(result.out, "10 PRINT\n");
+        EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
     }
 }
 
