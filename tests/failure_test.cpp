@@ -45,6 +45,9 @@ struct ClosedInput : harlune::test::PosixProgram {
 struct SameFile : harlune::test::PosixProgram {
     SameFile() : PosixProgram("cmd refuses to open one file both ways (a sharing violation)") {}
 };
+struct Sockets : harlune::test::PosixProgram {
+    Sockets() : PosixProgram("Windows has no Unix domain sockets for standard streams") {}
+};
 struct DirectIo : harlune::test::PosixProgram {
     DirectIo() : PosixProgram("Windows has no O_DIRECT") {}
 };
@@ -172,7 +175,8 @@ TEST_F(SameFile, ConvertsInPlaceExactly)
     EXPECT_EQ(::fcntl(output.get(), F_GETFL), flags);
 }
 
-TEST_F(SameFile, AnotherFileIsAppendedTo)
+// On every platform.
+TEST(Output, AnotherFileOfTheSameFileSystemIsAppendedTo)
 {
     const std::string content = harlune::test::listing(300 * 1024);
     const harlune::test::NamedFile from(content);
@@ -186,7 +190,7 @@ TEST_F(SameFile, AnotherFileIsAppendedTo)
 }
 
 // As inetd hands a connection over: one socket, one description, both ways.
-TEST_F(SameFile, OneSocketForInputAndOutputIsNoFile)
+TEST_F(Sockets, OneForInputAndOutputIsNoFile)
 {
     std::array<int, 2> ends{};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0) << std::strerror(errno);
