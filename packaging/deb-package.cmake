@@ -48,3 +48,17 @@ endforeach()
 string(REGEX REPLACE "\n+$" "\n" trailer "${trailer}")
 file(WRITE "${doc}/changelog" "${changelog}${trailer}")
 execute_process(COMMAND gzip -9nf "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+
+# Depends on the C library from the newest of its versions that the program's symbols name, as
+# Debian's symbol files give it: dpkg-shlibdeps would find no library for a cross build.
+execute_process(COMMAND readelf -W --version-info "${staged}/bin/harlune"
+    OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "GLIBC_[0-9.]+" versions "${symbols}")
+set(newest 0)
+foreach(version IN LISTS versions)
+    string(REPLACE "GLIBC_" "" version "${version}")
+    if(version VERSION_GREATER newest)
+        set(newest "${version}")
+    endif()
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
