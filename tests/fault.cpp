@@ -325,4 +325,20 @@ void* realloc(void* memory, std::size_t size)
     return next(memory, size);
 }
 
+// With _FORTIFY_SOURCE, a call whose buffer size the compiler knows goes to a checking variant.
+ssize_t __read_chk(int fd, void* buffer, std::size_t count, std::size_t /*buffer_size*/)
+{
+    return read(fd, buffer, count);
+}
+
+ssize_t __recv_chk(int fd, void* buffer, std::size_t count, std::size_t /*buffer_size*/, int flags)
+{
+    return recv(fd, buffer, count, flags);
+}
+
+int __poll_chk(pollfd* fds, nfds_t count, int timeout, std::size_t /*fds_size*/)
+{
+    return poll(fds, count, timeout);
+}
+
 } // extern "C"
