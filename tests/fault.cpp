@@ -276,10 +276,11 @@ int close(int fd)
     return result;
 }
 
-// The argument is taken and handed on as glibc's own fcntl does.
+// The argument is taken and handed on as glibc's own fcntl does, through a variadic call: on
+// some processors (64-bit POWER) a variadic function may store into its caller's frame.
 int fcntl(int fd, int command, ...)
 {
-    static auto* const next = real<int(int, int, void*)>(fcntl_name);
+    static auto* const next = real<int(int, int, ...)>(fcntl_name);
     std::va_list arguments;
     va_start(arguments, command);
     void* const argument = va_arg(arguments, void*);
@@ -292,7 +293,7 @@ int fcntl(int fd, int command, ...)
 
 long syscall(long number, ...)
 {
-    static auto* const next = real<long(long, long, long, long, long, long, long)>("syscall");
+    static auto* const next = real<long(long, ...)>("syscall");
     std::va_list arguments;
     va_start(arguments, number);
     std::array<long, 6> a{};
