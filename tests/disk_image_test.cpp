@@ -27,7 +27,10 @@ const SampleDisk& sample(const std::string& name)
     return *std::find_if(samples().begin(), samples().end(), [&](const SampleDisk& disk) { return disk.name == name; });
 }
 
-std::string path_of(const DiskEntry& entry) { return entry.folder.empty() ? entry.name : entry.folder + "/" + entry.name; }
+std::string path_of(const DiskEntry& entry)
+{
+    return entry.folder.empty() ? entry.name : entry.folder + "/" + entry.name;
+}
 
 void expect_entry(const DiskEntry& read, const DiskEntry& expected, const std::string& context)
 {
@@ -39,8 +42,8 @@ void expect_entry(const DiskEntry& read, const DiskEntry& expected, const std::s
     EXPECT_TRUE(read.bytes == expected.bytes) << context;
 }
 
-void expect_disk(const DiskImage& read, const SampleDisk& disk, const std::vector<DiskEntry>& expected,
-    const std::string& context)
+void expect_disk(
+    const DiskImage& read, const SampleDisk& disk, const std::vector<DiskEntry>& expected, const std::string& context)
 {
     ASSERT_EQ(read.error, "") << context;
     EXPECT_EQ(read.file_system, disk.file_system) << context;
@@ -81,8 +84,8 @@ TEST(DiskImage, ReadsEveryKindOfDiskByteExact)
 void expect_damage(std::vector<DiskEntry>& expected, const std::string& path, const std::string& words,
     std::size_t sectors_kept, std::size_t room)
 {
-    const auto entry = std::find_if(
-        expected.begin(), expected.end(), [&](const DiskEntry& each) { return path_of(each) == path; });
+    const auto entry
+        = std::find_if(expected.begin(), expected.end(), [&](const DiskEntry& each) { return path_of(each) == path; });
     ASSERT_NE(entry, expected.end()) << path;
     entry->damage = words;
     entry->bytes.resize(std::min(entry->bytes.size(), sectors_kept * room));
@@ -92,7 +95,8 @@ void set_link(DiskWriter& writer, std::size_t sector, std::size_t next)
 {
     const std::span<unsigned char> bytes = writer.sector(sector);
     const std::size_t tail = bytes.size() - 3;
-    bytes[tail] = static_cast<unsigned char>(writer.format.long_links ? next >> 8U : (bytes[tail] & 0xFCU) | next >> 8U);
+    bytes[tail]
+        = static_cast<unsigned char>(writer.format.long_links ? next >> 8U : (bytes[tail] & 0xFCU) | next >> 8U);
     bytes[tail + 1] = static_cast<unsigned char>(next & 0xFFU);
 }
 
@@ -102,7 +106,10 @@ void set_start(DiskWriter& writer, std::size_t directory, std::size_t entry, std
     writer.sector(directory)[entry * 16 + 4] = static_cast<unsigned char>(start >> 8U);
 }
 
-std::string text(std::size_t value) { return std::to_string(value); }
+std::string text(std::size_t value)
+{
+    return std::to_string(value);
+}
 
 // Each case damages a sample; the damage must be reported in those words, what came before it kept,
 // and every other entry left whole.
@@ -120,8 +127,8 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const auto& chain = disk.chains.at("MANY.LST");
                 set_link(writer, chain[2], chain[0]);
-                expect_damage(expected, "MANY.LST", "the chain of sectors loops back to sector " + text(chain[0]), 3,
-                    room);
+                expect_damage(
+                    expected, "MANY.LST", "the chain of sectors loops back to sector " + text(chain[0]), 3, room);
                 return writer.atr();
             }},
         {"a link out of range", "dos20s",
@@ -129,8 +136,8 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
                 const auto& chain = disk.chains.at("MANY.LST");
                 set_link(writer, chain[1], 1000);
                 expect_damage(expected, "MANY.LST",
-                    "sector 1000 is outside the disk's sectors 1–720, yet sector " + text(chain[1]) + " links to it",
-                    2, room);
+                    "sector 1000 is outside the disk's sectors 1–720, yet sector " + text(chain[1]) + " links to it", 2,
+                    room);
                 return writer.xfd();
             }},
         {"a first sector out of range", "dos20s",
@@ -159,8 +166,8 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
         {"a truncated image", "dos20s",
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const auto& chain = disk.chains.at("GAME.COM");
-                expect_damage(expected, "GAME.COM",
-                    "sector " + text(chain[1]) + " is missing: the image is truncated", 1, room);
+                expect_damage(
+                    expected, "GAME.COM", "sector " + text(chain[1]) + " is missing: the image is truncated", 1, room);
                 std::vector<unsigned char> image = writer.atr();
                 image.resize(16 + (chain[1] - 1) * 128 + 100);
                 return image;
@@ -177,8 +184,8 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const std::size_t readme = disk.chains.at("README.TXT")[0];
                 set_link(writer, disk.chains.at("GAMES/GAME.LST")[4], readme);
-                expect_damage(expected, "GAMES/GAME.LST", "sector " + text(readme) + " is also part of README.TXT", 5,
-                    room);
+                expect_damage(
+                    expected, "GAMES/GAME.LST", "sector " + text(readme) + " is also part of README.TXT", 5, room);
                 return writer.atr();
             }},
         {"a folder whose directory is its parent's", "mydos",
@@ -202,8 +209,8 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const auto& chain = disk.chains.at("HUGE.TXT");
                 set_link(writer, chain[1050], chain[1030]);
-                expect_damage(expected, "HUGE.TXT", "the chain of sectors loops back to sector " + text(chain[1030]),
-                    1051, room);
+                expect_damage(
+                    expected, "HUGE.TXT", "the chain of sectors loops back to sector " + text(chain[1030]), 1051, room);
                 return writer.atr();
             }},
     };
@@ -211,7 +218,8 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
         const SampleDisk& disk = sample(test.disk);
         DiskWriter writer = disk.writer;
         Expected expected = disk.expected;
-        const std::vector<unsigned char> image = test.damage(writer, disk, expected, disk.writer.format.sector_size - 3);
+        const std::vector<unsigned char> image
+            = test.damage(writer, disk, expected, disk.writer.format.sector_size - 3);
         expect_disk(harlune::read_disk_image(image), disk, expected, test.what);
     }
 }
@@ -243,8 +251,9 @@ TEST(DiskImage, NamesWhatItCannotRead)
         {std::vector<unsigned char>(5000, 'x'),
             "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)"},
         {{0x96, 0x02, 0x80, 0x16}, "the ATR header is cut short"},
-        {sparta, "the ATR header gives sectors of 512 bytes: not a DOS 2 or MyDOS disk, whose sectors are 128 or "
-                 "256 bytes"},
+        {sparta,
+            "the ATR header gives sectors of 512 bytes: not a DOS 2 or MyDOS disk, whose sectors are 128 or "
+            "256 bytes"},
         {tiny, "not a DOS 2 or MyDOS disk: it has 100 sectors, too few for a directory in sectors 361–368"},
         {truncated, "the image is truncated: it ends before the directory, in sectors 360–368"},
         // A boot disk with no DOS: nothing in the VTOC's sector.

@@ -27,8 +27,8 @@ bool is_reserved(const DiskFormat& format, std::size_t n)
 } // namespace
 
 DiskWriter::DiskWriter(DiskFormat disk_format)
-    : format(disk_format)
-    , sectors(disk_format.sector_count + 1, std::vector<unsigned char>(disk_format.sector_size))
+    : format(disk_format),
+      sectors(disk_format.sector_count + 1, std::vector<unsigned char>(disk_format.sector_size))
 {
     std::size_t usable = 0;
     for (std::size_t n = 1; n <= format.sector_count; ++n) {
@@ -64,8 +64,7 @@ std::span<unsigned char> DiskWriter::new_entry(std::size_t directory, unsigned f
     if (index >= 64) {
         throw std::length_error("the directory is full");
     }
-    const std::span<unsigned char> entry
-        = std::span(sectors.at(directory + index / 8)).subspan(index % 8 * 16, 16);
+    const std::span<unsigned char> entry = std::span(sectors.at(directory + index / 8)).subspan(index % 8 * 16, 16);
     entry[0] = static_cast<unsigned char>(flags);
     const std::size_t dot = std::min(name.find('.'), name.size());
     const std::string_view extension = dot < name.size() ? name.substr(dot + 1) : "";
@@ -76,8 +75,8 @@ std::span<unsigned char> DiskWriter::new_entry(std::size_t directory, unsigned f
     return entry;
 }
 
-std::vector<std::size_t> DiskWriter::add_file(std::size_t directory, std::string_view name,
-    std::span<const unsigned char> bytes)
+std::vector<std::size_t> DiskWriter::add_file(
+    std::size_t directory, std::string_view name, std::span<const unsigned char> bytes)
 {
     const std::size_t file_number = next_entry[directory];
     const std::span<unsigned char> entry = new_entry(directory, format.long_links ? 0x46 : 0x42, name);

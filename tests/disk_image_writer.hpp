@@ -31,7 +31,8 @@ struct DiskWriter {
 
     // Each adds the next entry of the directory that starts at `directory`. A file's sectors are
     // returned in the order of its chain; a folder's start is returned.
-    std::vector<std::size_t> add_file(std::size_t directory, std::string_view name, std::span<const unsigned char> bytes);
+    std::vector<std::size_t> add_file(
+        std::size_t directory, std::string_view name, std::span<const unsigned char> bytes);
     std::size_t add_folder(std::size_t directory, std::string_view name);
     void add_deleted(std::size_t directory, std::string_view name);
 

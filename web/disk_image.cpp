@@ -31,9 +31,16 @@ constexpr unsigned long_links = 0x04;
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 constexpr std::size_t the_directory = nobody - 1;
 
-std::size_t word(Bytes bytes, std::size_t at) { return bytes[at] | static_cast<std::size_t>(bytes[at + 1]) << 8U; }
+// Little-endian, read byte by byte so that every host reads it alike.
+std::size_t word(Bytes bytes, std::size_t at)
+{
+    return bytes[at] | static_cast<std::size_t>(bytes[at + 1]) << 8U;
+}
 
-std::string number(std::size_t value) { return std::to_string(value); }
+std::string number(std::size_t value)
+{
+    return std::to_string(value);
+}
 
 struct Disk {
     Bytes data; // the sectors, after any header; shorter than the sectors need when truncated
@@ -44,8 +51,8 @@ struct Disk {
     // An empty span when the image ends before the sector. Takes 1 <= n <= sector_count.
     Bytes sector(std::size_t n) const
     {
-        const std::size_t at = n <= boot_sectors ? (n - 1) * boot_slot
-                                                 : boot_sectors * boot_slot + (n - 1 - boot_sectors) * sector_size;
+        const std::size_t at
+            = n <= boot_sectors ? (n - 1) * boot_slot : boot_sectors * boot_slot + (n - 1 - boot_sectors) * sector_size;
         const std::size_t size = n <= boot_sectors ? boot_sector_size : sector_size;
         if (at > data.size() || data.size() - at < size) {
             return data.first(0);
@@ -110,7 +117,10 @@ std::string density_of(const Disk& disk)
     return number(disk.sector_count) + " sectors of " + number(disk.sector_size) + " bytes";
 }
 
-bool is_live(unsigned flags) { return (flags & deleted) == 0 && (flags & (in_use | folder_flag)) != 0; }
+bool is_live(unsigned flags)
+{
+    return (flags & deleted) == 0 && (flags & (in_use | folder_flag)) != 0;
+}
 
 // The 16 bytes of entry i (0-63) of the directory that starts at `start`, whose sectors are there.
 Bytes entry_at(const Disk& disk, std::size_t start, std::size_t i)
@@ -154,7 +164,10 @@ std::string name_of(Bytes entry)
     return part(5, 13) + (extension.empty() ? "" : "." + extension);
 }
 
-std::string path_of(const DiskEntry& entry) { return entry.folder.empty() ? entry.name : entry.folder + "/" + entry.name; }
+std::string path_of(const DiskEntry& entry)
+{
+    return entry.folder.empty() ? entry.name : entry.folder + "/" + entry.name;
+}
 
 struct Reader {
     const Disk& disk;
@@ -198,8 +211,9 @@ struct Reader {
         std::size_t previous = 0;
         for (std::size_t n = word(entry, 3); n != 0 || walked == 0;) {
             if (n == 0 || n > disk.sector_count) {
-                file.damage = outside(n) + (walked == 0 ? ", yet the directory starts the file there"
-                                                        : ", yet sector " + number(previous) + " links to it");
+                file.damage = outside(n)
+                    + (walked == 0 ? ", yet the directory starts the file there"
+                                   : ", yet sector " + number(previous) + " links to it");
                 return;
             }
             file.damage = refusal(n, index);
@@ -228,8 +242,8 @@ struct Reader {
             n = next;
         }
         if (walked != file.sectors) {
-            file.damage = "the directory gives " + number(file.sectors) + " sectors, but the chain has "
-                + number(walked);
+            file.damage
+                = "the directory gives " + number(file.sectors) + " sectors, but the chain has " + number(walked);
         }
     }
 
@@ -278,7 +292,8 @@ struct Reader {
                     continue;
                 }
                 const bool is_folder = (entry[0] & folder_flag) != 0;
-                entries.push_back({directory.path, name_of(entry), is_folder, static_cast<unsigned>(word(entry, 1)), {}, {}});
+                entries.push_back(
+                    {directory.path, name_of(entry), is_folder, static_cast<unsigned>(word(entry, 1)), {}, {}});
                 const std::size_t index = entries.size() - 1;
                 if (!is_folder) {
                     read_file(index, entry, i);
