@@ -95,10 +95,10 @@ std::string find_sectors(Bytes image, Disk& disk)
         return "";
     }
     switch (image.size()) {
-    case 720 * 128:
-    case 1040 * 128: disk = disk_of_size(image, 128, image.size()); return "";
-    case 3 * 128 + 717 * 256:
-    case 720 * 256: disk = disk_of_size(image, 256, image.size()); return "";
+    case std::size_t{720} * 128:
+    case std::size_t{1040} * 128: disk = disk_of_size(image, 128, image.size()); return "";
+    case std::size_t{3} * 128 + std::size_t{717} * 256:
+    case std::size_t{720} * 256: disk = disk_of_size(image, 256, image.size()); return "";
     default: return "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)";
     }
 }
