@@ -1,6 +1,8 @@
 #include "disk_samples.hpp"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace harlune::test {
 namespace {
