@@ -400,13 +400,16 @@ Result run_with_messages(int type, const std::vector<std::string>& messages, Opt
     Child child = spawn(options);
     // Only the program holds the receiving end, so that sending fails once it has gone.
     receiver.reset();
-    std::thread send_all([&sender, &messages] {
+    std::thread send_all([&sender, &messages, type] {
         for (const std::string& message : messages) {
             if (::send(sender.get(), message.data(), message.size(), 0) != static_cast<ssize_t>(message.size())) {
                 return;
             }
         }
-        ::send(sender.get(), "", 0, 0);
+        if (type == SOCK_DGRAM) {
+            ::send(sender.get(), "", 0, 0);
+        }
+        sender.reset();
     });
     Result result = finish(child, "", options);
     send_all.join();

@@ -118,7 +118,8 @@ Child spawn(const Options& options);
 Result run(std::string_view input, const Options& options = {});
 Result finish(Child& child, std::string_view input, const Options& options);
 // Sends each message through a socket of the given type (SOCK_DGRAM or SOCK_SEQPACKET) as
-// standard input, then an empty one, which stands for the end of input.
+// standard input, then ends the input: with an empty datagram, or by closing the sequenced-packet
+// socket.
 Result run_with_messages(int type, const std::vector<std::string>& messages, Options options = {});
 
 bool exited_with(const Result& result, int code);
