@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -107,33 +110,70 @@ TEST_F(Faults, ReadErrorAfterTheFirstBlockKeepsWhatCameBefore)
 
 struct MessageCase {
     const char* name;
-    const char* fault;
+    std::vector<std::string> messages;
+    harlune::test::Options options;
     int status;
     std::string expected_err;
 };
 
-// A message longer than the program's buffer, among short ones.
+// Messages longer than the program's buffer, among short ones. Where the run fails, all that
+// came before the second message is out, and no more.
 TEST_F(Faults, OnMessageSocketsAreSurvivedOrReported)
 {
-    const std::vector<std::string> messages{listing(1000), listing(400'000), listing(10)};
-    std::string input;
-    for (const std::string& text : messages) {
-        input += text;
-    }
+    const std::vector<std::string> long_among_short{listing(1000), listing(400'000), listing(10)};
+    const std::vector<std::string> longer_second{listing(300'000), listing(400'000), listing(10)};
     const MessageCase cases[] = {
-        {"recv interrupted", "HARLUNE_FAULT_RECV=EINTR/2", 0, ""},
-        {"recv fails", "HARLUNE_FAULT_RECV=EIO@3", 1, message("read error", EIO)},
-        {"no memory for the long message", "HARLUNE_FAULT_REALLOC=ENOMEM", 1, message("read error", ENOMEM)},
+        {"recv interrupted", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EINTR/2"}}, 0, ""},
+        {"the length of a later message cannot be learnt", long_among_short,
+            {.faults = {"HARLUNE_FAULT_RECV=EIO@3"}}, 1, message("read error", EIO)},
+        {"a later message cannot be taken", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EIO@4"}}, 1,
+            message("read error", EIO)},
+        {"a later message cut by the system", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=short:1000@2"}}, 1,
+            message("read error", EMSGSIZE)},
+        {"no memory for the long message", long_among_short, {.faults = {"HARLUNE_FAULT_REALLOC=ENOMEM"}}, 1,
+            message("read error", ENOMEM)},
+        {"no memory for a second, longer message", longer_second, {.faults = {"HARLUNE_FAULT_REALLOC=ENOMEM@2"}}, 1,
+            message("read error", ENOMEM)},
+        {"a message exactly as long as the buffer", {listing(256 * 1024), listing(10)},
+            {.idle_faults = {"HARLUNE_FAULT_REALLOC=ENOMEM"}}, 0, ""},
+        {"a shorter message after a long one", {listing(400'000), listing(300'000)},
+            {.idle_faults = {"HARLUNE_FAULT_REALLOC=ENOMEM@2"}}, 0, ""},
     };
     for (const MessageCase& c : cases) {
-        const auto result = harlune::test::run_with_messages(SOCK_SEQPACKET, messages, {.faults = {c.fault}});
+        std::string input;
+        for (const std::string& text : c.messages) {
+            input += text;
+        }
+        const auto result = harlune::test::run_with_messages(SOCK_SEQPACKET, c.messages, c.options);
         EXPECT_EQ(result.err, c.expected_err) << c.name;
         EXPECT_TRUE(exited_with(result, c.status)) << c.name << ": status " << result.status;
-        if (c.status == 0) {
-            EXPECT_TRUE(same_bytes(result.out, converted(input))) << c.name;
-        } else {
-            EXPECT_EQ(result.out, converted(messages.front())) << c.name << ": all before the failure, no more";
+        EXPECT_TRUE(same_bytes(result.out, converted(c.status == 0 ? input : c.messages.front()))) << c.name;
+    }
+}
+
+// The records are all sent and the peer has hung up before the program starts, so that it finds
+// the end of input at the empty record.
+TEST_F(Faults, AtAnEmptyRecordAreReported)
+{
+    const Reported cases[] = {
+        {"looking for the peer's hang-up fails", {.faults = {"HARLUNE_FAULT_POLL=ENOMEM"}}, message("read error", ENOMEM)},
+        {"counting the bytes left fails", {.faults = {"HARLUNE_FAULT_IOCTL=EIO"}}, message("read error", EIO)},
+    };
+    for (const Reported& c : cases) {
+        std::array<int, 2> ends{};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0) << std::strerror(errno);
+        const Fd receiver(ends[0]);
+        Fd sender(ends[1]);
+        for (const std::string_view record : {"A\x9b", "", "B\x9b"}) {
+            ASSERT_EQ(::send(sender.get(), record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
         }
+        sender.reset();
+        harlune::test::Options options = c.options;
+        options.in = given(receiver.get());
+        const auto result = harlune::test::run("", options);
+        EXPECT_EQ(result.err, c.expected_err) << c.name;
+        EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+        EXPECT_EQ(result.out, "A\n") << c.name;
     }
 }
 

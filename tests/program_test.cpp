@@ -140,6 +140,19 @@ TEST_F(Datagrams, EveryMessageComesOutWhole)
     }
 }
 
+// An empty record of a sequenced-packet socket converts to nothing, and the input ends when the
+// peer closes the socket. A datagram socket has no end but an empty datagram.
+TEST_F(Datagrams, AnEmptyMessageEndsOnlyADatagramSocket)
+{
+    const std::vector<std::string> messages{"A\x9b", "", "", "B\x9b"};
+    for (const auto& [type, expected] : {std::pair{SOCK_SEQPACKET, "A\nB\n"}, std::pair{SOCK_DGRAM, "A\n"}}) {
+        const auto result = harlune::test::run_with_messages(type, messages);
+        EXPECT_EQ(result.out, expected) << "socket type " << type;
+        EXPECT_EQ(result.err, "") << "socket type " << type;
+        EXPECT_TRUE(exited_with(result, 0)) << "socket type " << type << ": status " << result.status;
+    }
+}
+
 struct Terminal : harlune::test::PosixProgram {
     Terminal() : PosixProgram("a Windows console is no pseudo-terminal") {}
 };
