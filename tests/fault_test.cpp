@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -198,6 +200,7 @@ struct SameFileCase {
     std::vector<std::string> faults;
     bool shared; // harlune 0<> f 1>&0, else harlune < f 1<> f
     bool refused;
+    bool nonblocking_input = false; // the input's description is in O_NONBLOCK mode
 };
 
 TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
@@ -211,11 +214,20 @@ TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
         {"kcmp fails otherwise", {"HARLUNE_FAULT_KCMP=EBADF"}, false, true},
         {"kcmp missing and the output's flags cannot be set",
             {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_FCNTL=EINVAL"}, false, true},
+        {"kcmp missing, one non-blocking description", {"HARLUNE_FAULT_KCMP=ENOSYS"}, true, true, true},
+        {"the output's flags cannot be read", {"HARLUNE_FAULT_GETFL=EBADF@1"}, false, true},
+        {"kcmp missing and the input's flags cannot be read before the change",
+            {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_GETFL=EBADF@2"}, false, true, true},
+        {"kcmp missing and the input's flags cannot be read after the change",
+            {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_GETFL=EBADF@3"}, false, true, true},
     };
     for (const SameFileCase& c : cases) {
         const harlune::test::NamedFile file(content);
         const Fd output = file.open(O_RDWR);
-        const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY);
+        const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY | (c.nonblocking_input ? O_NONBLOCK : 0));
+        if (c.shared && c.nonblocking_input) {
+            ::fcntl(output.get(), F_SETFL, ::fcntl(output.get(), F_GETFL) | O_NONBLOCK);
+        }
         const int flags = ::fcntl(output.get(), F_GETFL);
         const auto result
             = harlune::test::run("", {.in = given(input.get()), .out = given(output.get()), .faults = c.faults});
@@ -230,6 +242,24 @@ TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
             EXPECT_TRUE(same_bytes(file.contents(), converted(content))) << c.name;
         }
     }
+}
+
+// SIGTERM comes while standard output's description is changed for a moment, and ends the
+// program only once the description is as it was.
+TEST_F(Faults, NoSignalLeavesTheCallersDescriptionChanged)
+{
+    const std::string content = listing(300 * 1024);
+    const harlune::test::NamedFile file(content);
+    const Fd input = file.open(O_RDONLY);
+    const Fd output = file.open(O_RDWR);
+    const int flags = ::fcntl(output.get(), F_GETFL);
+    const auto result = harlune::test::run("",
+        {.in = given(input.get()),
+            .out = given(output.get()),
+            .faults = {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_FCNTL=SIGTERM@1"}});
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGTERM) << "status " << result.status;
+    EXPECT_EQ(::fcntl(output.get(), F_GETFL), flags);
+    EXPECT_TRUE(same_bytes(file.contents(), content));
 }
 
 // harlune < f > f would be refused as a file that the shell has just emptied, but here standard
