@@ -134,7 +134,8 @@ struct SameFileCase {
 };
 
 // Refused where the output would overwrite input not yet read, or where the shell has emptied
-// the file to open it; allowed where nothing is left to read, so that nothing is written.
+// the file to open it; allowed where nothing is left to read, so that nothing is written, and in
+// place.
 TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
 {
     const std::string content = "10 PRINT\x9b" + std::string(300 * 1024, '\x7f') + "20 END\x9b";
@@ -147,6 +148,9 @@ TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
         {"harlune < empty >> empty", "", O_WRONLY | O_APPEND, false, 0, 0, false},
         {"appending with the input at its end", content, O_WRONLY | O_APPEND, false, 0, end, false},
         {"harlune < empty 1<> empty", "", O_RDWR, false, 0, 0, false},
+        {"a file opened write-only and not emptied, both at the start", content, O_WRONLY, false, 0, 0, false},
+        {"an empty file, the input past its start", "", O_WRONLY, false, 0, 5, false},
+        {"an empty file, the output past its start", "", O_WRONLY, false, 5, 0, false},
     };
     for (const SameFileCase& c : cases) {
         const harlune::test::NamedFile file(c.content);
@@ -158,7 +162,8 @@ TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
             = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
         EXPECT_EQ(result.err, c.refused ? message("input file is output file", 0) : "") << c.name;
         EXPECT_TRUE(exited_with(result, c.refused ? 1 : 0)) << c.name << ": status " << result.status;
-        EXPECT_TRUE(same_bytes(file.contents(), c.content)) << c.name;
+        const bool converts = !c.refused && c.input_offset < static_cast<off_t>(c.content.size());
+        EXPECT_TRUE(same_bytes(file.contents(), converts ? harlune::test::converted(c.content) : c.content)) << c.name;
     }
 }
 
@@ -306,11 +311,60 @@ TEST_F(SameFile, BlockDeviceIsGuardedAsAFileIs)
         EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), content)) << c.name;
     }
 
+    // Another node for the same device is the same device.
+    struct stat status {};
+    ASSERT_EQ(::stat(device.path().c_str(), &status), 0) << std::strerror(errno);
+    const std::string node = harlune::test::NamedFile("").path();
+    ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, status.st_rdev), 0) << node << ": " << std::strerror(errno);
+    const Fd through_node(::open(node.c_str(), O_WRONLY));
+    ::unlink(node.c_str());
+    ASSERT_GE(through_node.get(), 0) << node << ": " << std::strerror(errno);
+    ::lseek(through_node.get(), 4096, SEEK_SET);
+    const Fd node_input = open_device(O_RDONLY);
+    const auto refused
+        = run("", {.in = harlune::test::given(node_input.get()), .out = harlune::test::given(through_node.get())});
+    EXPECT_EQ(refused.err, message("input file is output file", 0)) << "a second node, output ahead";
+    EXPECT_TRUE(exited_with(refused, 1)) << "a second node, output ahead: status " << refused.status;
+    EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), content)) << "a second node";
+
+    // Another device is written to as any other file is, here ahead of where the input starts.
+    const std::string other_content(std::size_t{2} << 20, 'A');
+    const harlune::test::NamedFile other_backing(other_content);
+    const LoopDevice other(other_backing.path());
+    ASSERT_FALSE(other.path().empty());
+    const Fd other_output(::open(other.path().c_str(), O_WRONLY));
+    ::lseek(other_output.get(), 4096, SEEK_SET);
+    const Fd other_input = open_device(O_RDONLY);
+    const auto allowed
+        = run("", {.in = harlune::test::given(other_input.get()), .out = harlune::test::given(other_output.get())});
+    EXPECT_EQ(allowed.err, "") << "another device";
+    EXPECT_TRUE(exited_with(allowed, 0)) << "another device: status " << allowed.status;
+    const std::string expected
+        = other_content.substr(0, 4096) + harlune::test::converted(content) + other_content.substr(4096 + content.size());
+    EXPECT_TRUE(same_bytes(harlune::test::contents(Fd(::open(other.path().c_str(), O_RDONLY))), expected))
+        << "another device";
+
     const Fd input = open_device(O_RDONLY);
     const Fd output = open_device(O_WRONLY);
     const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
     EXPECT_EQ(result.err, "") << "harlune < dev 1<> dev";
     EXPECT_TRUE(exited_with(result, 0)) << "harlune < dev 1<> dev: status " << result.status;
+    EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), harlune::test::converted(content)));
+
+    // A character device with the block device's numbers is another file. Linux writes to a block
+    // device at the offset even in append mode, so this converts in place.
+    if (std::string_view(HARLUNE_FAULT_LIBRARY).empty()) {
+        return;
+    }
+    ASSERT_EQ(::pwrite(output.get(), content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+    const Fd appended = open_device(O_WRONLY | O_APPEND);
+    const Fd appended_input = open_device(O_RDONLY);
+    const auto not_refused = run("",
+        {.in = harlune::test::given(appended_input.get()),
+            .out = harlune::test::given(appended.get()),
+            .faults = {"HARLUNE_FAULT_FSTAT=character-device"}});
+    EXPECT_EQ(not_refused.err, "") << "output taken for a character device";
+    EXPECT_TRUE(exited_with(not_refused, 0)) << "output taken for a character device: status " << not_refused.status;
     EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), harlune::test::converted(content)));
 }
 
