@@ -62,6 +62,8 @@ TEST_F(Faults, AreSurvivedWithExactOutput)
     interrupted.drain_pause = 1ms;
     const Survived cases[] = {
         {"EINTR on every other read, write and poll", interrupted, std::size_t{1} << 20},
+        {"EINTR on every other read, tried again without waiting",
+            {.faults = {"HARLUNE_FAULT_READ=EINTR/2"}, .idle_faults = {"HARLUNE_FAULT_POLL=ENOMEM"}}, 100'000},
         {"writes cut to 1 byte", {.faults = {"HARLUNE_FAULT_WRITE=short:1"}}, 100'000},
         {"writes cut to odd sizes", {.faults = {"HARLUNE_FAULT_WRITE=short:4093,7,65537,1"}}, std::size_t{3} << 20},
         {"close interrupted", {.faults = {"HARLUNE_FAULT_CLOSE=EINTR"}}, 1000},
