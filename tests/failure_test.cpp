@@ -368,9 +368,8 @@ TEST_F(SameFile, BlockDeviceIsGuardedAsAFileIs)
     EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), harlune::test::converted(content)));
 }
 
-// Direct input needs a buffer aligned to the device's blocks. Direct output of a length that is
-// not a whole number of blocks fails, as it does for cat, and is reported.
-TEST_F(DirectIo, InputConvertsAndAnOddLengthOfOutputIsReported)
+// Direct input needs a buffer aligned to the device's blocks.
+TEST_F(DirectIo, InputConverts)
 {
     const std::string content = harlune::test::listing((std::size_t{1} << 20) + 1000);
     const harlune::test::NamedFile file(content);
@@ -382,11 +381,28 @@ TEST_F(DirectIo, InputConvertsAndAnOddLengthOfOutputIsReported)
     EXPECT_EQ(converted.err, "");
     EXPECT_TRUE(exited_with(converted, 0)) << "status " << converted.status;
     EXPECT_TRUE(same_bytes(converted.out, harlune::test::converted(content)));
+}
 
+// Direct output of a length that is not a whole number of blocks fails where the file system
+// refuses it, as it does for cat, and is reported. Some take it (tmpfs since Linux 6.6), so
+// such a write is tried first.
+TEST_F(DirectIo, AnOddLengthOfOutputIsReportedWhereRefused)
+{
+    constexpr std::size_t odd_length = 1000;
     const harlune::test::NamedFile target("");
     const Fd direct_output(::open(target.path().c_str(), O_WRONLY | O_DIRECT));
-    const auto reported = run(content.substr(0, 1000), {.out = harlune::test::given(direct_output.get())});
-    EXPECT_EQ(reported.err, message("write error", EINVAL));
+    if (direct_output.get() < 0) {
+        GTEST_SKIP() << "the file system of " << target.path() << " has no direct I/O: " << std::strerror(errno);
+    }
+    alignas(4096) static std::array<char, 4096> aligned{};
+    if (::pwrite(direct_output.get(), aligned.data(), odd_length, 0) == static_cast<ssize_t>(odd_length)) {
+        GTEST_SKIP() << "the file system of " << target.path() << " takes direct writes of " << odd_length
+                     << " bytes";
+    }
+    const int refusal = errno;
+    const auto reported
+        = run(harlune::test::listing(odd_length), {.out = harlune::test::given(direct_output.get())});
+    EXPECT_EQ(reported.err, message("write error", refusal));
     EXPECT_TRUE(exited_with(reported, 1)) << "status " << reported.status;
 }
 
@@ -404,8 +420,7 @@ TEST_F(NonBlocking, InputFromASlowWriterIsWaitedFor)
             .chunks = {4093, 509, 65537},
             .feed_pause = 1ms,
             .before_end_of_input = [&](pid_t, std::string_view out) { out_before_end = out.size(); }});
-    EXPECT_EQ(result.out.size(), input.size());
-    EXPECT_EQ(result.out.find('\x9b'), std::string::npos);
+    EXPECT_TRUE(same_bytes(result.out, harlune::test::converted(input)));
     EXPECT_GT(out_before_end, input.size() / 2);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
