@@ -339,8 +339,8 @@ TEST_F(SameFile, BlockDeviceIsGuardedAsAFileIs)
         = run("", {.in = harlune::test::given(other_input.get()), .out = harlune::test::given(other_output.get())});
     EXPECT_EQ(allowed.err, "") << "another device";
     EXPECT_TRUE(exited_with(allowed, 0)) << "another device: status " << allowed.status;
-    const std::string expected
-        = other_content.substr(0, 4096) + harlune::test::converted(content) + other_content.substr(4096 + content.size());
+    const std::string expected = other_content.substr(0, 4096) + harlune::test::converted(content)
+        + other_content.substr(4096 + content.size());
     EXPECT_TRUE(same_bytes(harlune::test::contents(Fd(::open(other.path().c_str(), O_RDONLY))), expected))
         << "another device";
 
@@ -396,12 +396,10 @@ TEST_F(DirectIo, AnOddLengthOfOutputIsReportedWhereRefused)
     }
     alignas(4096) static std::array<char, 4096> aligned{};
     if (::pwrite(direct_output.get(), aligned.data(), odd_length, 0) == static_cast<ssize_t>(odd_length)) {
-        GTEST_SKIP() << "the file system of " << target.path() << " takes direct writes of " << odd_length
-                     << " bytes";
+        GTEST_SKIP() << "the file system of " << target.path() << " takes direct writes of " << odd_length << " bytes";
     }
     const int refusal = errno;
-    const auto reported
-        = run(harlune::test::listing(odd_length), {.out = harlune::test::given(direct_output.get())});
+    const auto reported = run(harlune::test::listing(odd_length), {.out = harlune::test::given(direct_output.get())});
     EXPECT_EQ(reported.err, message("write error", refusal));
     EXPECT_TRUE(exited_with(reported, 1)) << "status " << reported.status;
 }

@@ -128,8 +128,8 @@ TEST_F(Faults, OnMessageSocketsAreSurvivedOrReported)
     const std::vector<std::string> longer_second{listing(300'000), listing(400'000), listing(10)};
     const MessageCase cases[] = {
         {"recv interrupted", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EINTR/2"}}, 0, ""},
-        {"the length of a later message cannot be learnt", long_among_short,
-            {.faults = {"HARLUNE_FAULT_RECV=EIO@3"}}, 1, message("read error", EIO)},
+        {"the length of a later message cannot be learnt", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EIO@3"}},
+            1, message("read error", EIO)},
         {"a later message cannot be taken", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EIO@4"}}, 1,
             message("read error", EIO)},
         {"a later message cut by the system", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=short:1000@2"}}, 1,
@@ -160,7 +160,8 @@ TEST_F(Faults, OnMessageSocketsAreSurvivedOrReported)
 TEST_F(Faults, AtAnEmptyRecordAreReported)
 {
     const Reported cases[] = {
-        {"looking for the peer's hang-up fails", {.faults = {"HARLUNE_FAULT_POLL=ENOMEM"}}, message("read error", ENOMEM)},
+        {"looking for the peer's hang-up fails", {.faults = {"HARLUNE_FAULT_POLL=ENOMEM"}},
+            message("read error", ENOMEM)},
         {"counting the bytes left fails", {.faults = {"HARLUNE_FAULT_IOCTL=EIO"}}, message("read error", EIO)},
     };
     for (const Reported& c : cases) {
@@ -226,7 +227,8 @@ TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
     for (const SameFileCase& c : cases) {
         const harlune::test::NamedFile file(content);
         const Fd output = file.open(O_RDWR);
-        const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY | (c.nonblocking_input ? O_NONBLOCK : 0));
+        const Fd input
+            = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY | (c.nonblocking_input ? O_NONBLOCK : 0));
         if (c.shared && c.nonblocking_input) {
             ::fcntl(output.get(), F_SETFL, ::fcntl(output.get(), F_GETFL) | O_NONBLOCK);
         }
