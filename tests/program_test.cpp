@@ -151,6 +151,19 @@ TEST_F(Datagrams, AnEmptyMessageEndsOnlyADatagramSocket)
         EXPECT_EQ(result.err, "") << "socket type " << type;
         EXPECT_TRUE(exited_with(result, 0)) << "socket type " << type << ": status " << result.status;
     }
+
+    // With the peer gone before the program starts, records are left after the empty ones.
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0) << std::strerror(errno);
+    const harlune::test::Fd receiver(ends[0]);
+    harlune::test::Fd sender(ends[1]);
+    for (const std::string& record : messages) {
+        ASSERT_EQ(::send(sender.get(), record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
+    }
+    sender.reset();
+    const auto result = run("", {.in = harlune::test::given(receiver.get())});
+    EXPECT_EQ(result.out, "A\nB\n") << "the peer gone first";
+    EXPECT_TRUE(exited_with(result, 0)) << "the peer gone first: status " << result.status;
 }
 
 struct Terminal : harlune::test::PosixProgram {
