@@ -12,7 +12,8 @@
 //   HARLUNE_FAULT_POLL=EINTR         every poll fails with EINTR
 //   HARLUNE_FAULT_CLOSE=EIO          closing standard output closes it, then fails with EIO
 //   HARLUNE_FAULT_FCNTL=EINVAL       setting standard output's status flags fails
-//   HARLUNE_FAULT_FCNTL=SIGTERM@1    the first setting of them is made, then raises SIGTERM
+//   HARLUNE_FAULT_FCNTL=SIGTERM@1    the first setting of those flags is made, then SIGTERM is
+//                                    raised
 //   HARLUNE_FAULT_GETFL=EBADF@2      the second reading of standard input's or output's status
 //                                    flags fails
 //   HARLUNE_FAULT_IOCTL=EIO          every ioctl on standard input fails
