@@ -8,8 +8,9 @@
 namespace harlune {
 
 // How standard input is read: as a stream of bytes, or a message at a time from a socket that
-// keeps the boundaries between messages.
-enum class Input : bool { stream, messages };
+// keeps the boundaries between messages. An empty datagram ends the input; an empty record of a
+// sequenced-packet socket converts to nothing, and the peer's close ends the input.
+enum class Input { stream, datagrams, records };
 
 struct ReadResult {
     std::span<unsigned char> data; // empty with error 0 means end of input
@@ -20,8 +21,9 @@ struct ReadResult {
 // where the system allows one, and what kind of input this is.
 Input prepare_streams() noexcept;
 // True when standard output is the very file or block device that standard input reads, placed
-// so that what is written would overwrite input not yet read or be read again as input, or when
-// the shell has just emptied that file to open it as the output.
+// so that what is written would overwrite input not yet read or be read again as input, when
+// the shell has just emptied that file to open it as the output, or when the two are one FIFO or
+// pipe.
 bool output_overwrites_input() noexcept;
 bool input_is_terminal() noexcept;
 // Reads into buffer, or, for a message longer than buffer, into room made for that message.

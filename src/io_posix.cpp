@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,15 +33,25 @@ bool would_block(int error) noexcept
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-int wait_until_ready(int fd, short events) noexcept
+// The events that came on fd within timeout milliseconds (-1: waits for one), or -1 with the
+// reason in errno.
+int events_on(int fd, short events, int timeout) noexcept
 {
     pollfd ready{fd, events, 0};
-    while (poll(&ready, 1, -1) < 0) {
+    for (;;) {
+        const int count = poll(&ready, 1, timeout);
+        if (count >= 0) {
+            return count == 0 ? 0 : ready.revents;
+        }
         if (errno != EINTR) {
-            return errno;
+            return -1;
         }
     }
-    return 0;
+}
+
+int wait_until_ready(int fd, short events) noexcept
+{
+    return events_on(fd, events, -1) < 0 ? errno : 0;
 }
 
 // Makes a read or a write until it gives an answer: again after EINTR, and after waiting on a
@@ -94,31 +105,81 @@ std::span<unsigned char> room_for(std::size_t size) noexcept
     return {room, room_size};
 }
 
-// A message socket drops what does not fit one read of a message, so each message's length is
-// learnt first, and a long one is read into room made for it.
-ReadResult receive_message(std::span<unsigned char> buffer) noexcept
+// Takes the next message into into. The system says when it cut one that did not fit, as when
+// another reader took the message whose length was learnt.
+ReadResult take_message(std::span<unsigned char> into) noexcept
 {
-    const ssize_t length
-        = answered(input_fd, POLLIN, [] { return ::recv(input_fd, nullptr, 0, MSG_PEEK | MSG_TRUNC); });
-    if (length < 0) {
-        return {{}, errno};
-    }
-    const auto size = static_cast<std::size_t>(length);
-    const std::span<unsigned char> into = size <= buffer.size() ? buffer : room_for(size);
-    if (into.empty()) {
-        return {{}, ENOMEM};
-    }
-    const ssize_t got = answered(input_fd, POLLIN, [into] { return ::recv(input_fd, into.data(), into.size(), 0); });
+    iovec room{into.data(), into.size()};
+    msghdr message{};
+    message.msg_iov = &room;
+    message.msg_iovlen = 1;
+    const ssize_t got = answered(input_fd, POLLIN, [&message] { return ::recvmsg(input_fd, &message, 0); });
     if (got < 0) {
         return {{}, errno};
     }
+    if ((message.msg_flags & MSG_TRUNC) != 0) {
+        return {{}, EMSGSIZE};
+    }
     return {into.first(static_cast<std::size_t>(got)), 0};
+}
+
+#ifdef POLLRDHUP
+constexpr short hung_up = POLLHUP | POLLRDHUP;
+#else
+constexpr short hung_up = POLLHUP;
+#endif
+
+// A sequenced-packet socket ends when the peer hangs up; an empty record is no end. Once the
+// peer has hung up nothing more can come, so with no byte left unread only empty records are.
+int end_of_records(bool& end) noexcept
+{
+    const int events = events_on(input_fd, hung_up, 0);
+    if (events < 0) {
+        return errno;
+    }
+    int unread = 0;
+    if ((events & hung_up) != 0 && ::ioctl(input_fd, FIONREAD, &unread) != 0) {
+        return errno;
+    }
+    end = (events & hung_up) != 0 && unread == 0;
+    return 0;
+}
+
+// A message socket drops what does not fit one read of a message, so each message's length is
+// learnt first, and a long one is read into room made for it.
+ReadResult receive_message(Input input, std::span<unsigned char> buffer) noexcept
+{
+    for (;;) {
+        const ssize_t length
+            = answered(input_fd, POLLIN, [] { return ::recv(input_fd, nullptr, 0, MSG_PEEK | MSG_TRUNC); });
+        if (length < 0) {
+            return {{}, errno};
+        }
+        const auto size = static_cast<std::size_t>(length);
+        const std::span<unsigned char> into = size <= buffer.size() ? buffer : room_for(size);
+        if (into.empty()) {
+            return {{}, ENOMEM};
+        }
+        const ReadResult taken = take_message(into);
+        if (taken.error != 0 || !taken.data.empty() || input != Input::records) {
+            return taken;
+        }
+        bool end = false;
+        if (const int error = end_of_records(end); error != 0 || end) {
+            return {{}, error};
+        }
+    }
+}
+
+bool same_inode(const struct stat& input, const struct stat& output) noexcept
+{
+    return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
 }
 
 bool same_file(const struct stat& input, const struct stat& output) noexcept
 {
     if (S_ISREG(input.st_mode) && S_ISREG(output.st_mode)) {
-        return input.st_dev == output.st_dev && input.st_ino == output.st_ino;
+        return same_inode(input, output);
     }
     return S_ISBLK(input.st_mode) && S_ISBLK(output.st_mode) && input.st_rdev == output.st_rdev;
 }
@@ -170,7 +231,14 @@ bool output_overwrites_input() noexcept
 {
     struct stat input {};
     struct stat output {};
-    if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0 || !same_file(input, output)) {
+    if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0) {
+        return false;
+    }
+    // What goes into a FIFO or pipe that is also the input comes back as input, for ever.
+    if (S_ISFIFO(input.st_mode) && S_ISFIFO(output.st_mode)) {
+        return same_inode(input, output);
+    }
+    if (!same_file(input, output)) {
         return false;
     }
     const int output_flags = ::fcntl(output_fd, F_GETFL);
@@ -206,9 +274,10 @@ Input prepare_streams() noexcept
 #endif
     int type = 0;
     socklen_t type_size = sizeof type;
-    const bool messages = ::getsockopt(input_fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0
-        && (type == SOCK_DGRAM || type == SOCK_SEQPACKET);
-    return messages ? Input::messages : Input::stream;
+    if (::getsockopt(input_fd, SOL_SOCKET, SO_TYPE, &type, &type_size) != 0) {
+        return Input::stream;
+    }
+    return type == SOCK_DGRAM ? Input::datagrams : type == SOCK_SEQPACKET ? Input::records : Input::stream;
 }
 
 bool input_is_terminal() noexcept
@@ -218,8 +287,8 @@ bool input_is_terminal() noexcept
 
 ReadResult read_input(Input input, std::span<unsigned char> buffer) noexcept
 {
-    if (input == Input::messages) {
-        return receive_message(buffer);
+    if (input != Input::stream) {
+        return receive_message(input, buffer);
     }
     const ssize_t got = answered(input_fd, POLLIN, [buffer] { return ::read(input_fd, buffer.data(), buffer.size()); });
     if (got < 0) {

@@ -188,8 +188,9 @@ std::vector<std::string> environment(const Options& options, const std::string& 
     for (char** variable = environ; *variable != nullptr; ++variable) {
         variables.emplace_back(*variable);
     }
-    if (!options.faults.empty()) {
+    if (!options.faults.empty() || !options.idle_faults.empty()) {
         variables.insert(variables.end(), options.faults.begin(), options.faults.end());
+        variables.insert(variables.end(), options.idle_faults.begin(), options.idle_faults.end());
         variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_FAULT_LIBRARY);
         variables.push_back("HARLUNE_FAULT_LOG=" + fault_log);
     }
@@ -255,7 +256,7 @@ Child spawn(const Options& options)
     std::vector<std::string> words = command();
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::string fault_log;
-    if (!options.faults.empty()) {
+    if (!options.faults.empty() || !options.idle_faults.empty()) {
         fault_log = temporary_path();
         const Fd log(::mkstemp(fault_log.data()));
         EXPECT_GE(log.get(), 0) << fault_log << ": " << std::strerror(errno);
@@ -290,13 +291,22 @@ std::string read_log(const std::string& path)
     return text.str();
 }
 
-// A fault test whose fault never struck tests nothing.
-void expect_struck(const std::vector<std::string>& faults, const std::string& log)
+bool struck(const std::string& fault, const std::string& log)
 {
     constexpr std::string_view prefix = "HARLUNE_FAULT_";
-    for (const std::string& fault : faults) {
-        const std::string name = fault.substr(prefix.size(), fault.find('=') - prefix.size());
-        EXPECT_NE(("\n" + log).find("\n" + name + "\n"), std::string::npos) << fault << " never struck";
+    const std::string name = fault.substr(prefix.size(), fault.find('=') - prefix.size());
+    return ("\n" + log).find("\n" + name + "\n") != std::string::npos;
+}
+
+// A fault test whose fault never struck tests nothing; an idle fault that struck shows a call
+// that must not be made.
+void expect_struck(const Options& options, const std::string& log)
+{
+    for (const std::string& fault : options.faults) {
+        EXPECT_TRUE(struck(fault, log)) << fault << " never struck";
+    }
+    for (const std::string& fault : options.idle_faults) {
+        EXPECT_FALSE(struck(fault, log)) << fault << " struck";
     }
 }
 
@@ -370,7 +380,7 @@ Result finish(Child& child, std::string_view input, const Options& options)
     if (!child.fault_log.empty()) {
         result.faults_struck = read_log(child.fault_log);
         if (!exited_with(result, fault_library_refused)) {
-            expect_struck(options.faults, result.faults_struck);
+            expect_struck(options, result.faults_struck);
         }
     }
     return result;
@@ -400,13 +410,16 @@ Result run_with_messages(int type, const std::vector<std::string>& messages, Opt
     Child child = spawn(options);
     // Only the program holds the receiving end, so that sending fails once it has gone.
     receiver.reset();
-    std::thread send_all([&sender, &messages] {
+    std::thread send_all([&sender, &messages, type] {
         for (const std::string& message : messages) {
             if (::send(sender.get(), message.data(), message.size(), 0) != static_cast<ssize_t>(message.size())) {
                 return;
             }
         }
-        ::send(sender.get(), "", 0, 0);
+        if (type == SOCK_DGRAM) {
+            ::send(sender.get(), "", 0, 0);
+        }
+        sender.reset();
     });
     Result result = finish(child, "", options);
     send_all.join();

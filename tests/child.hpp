@@ -64,6 +64,8 @@ struct Options {
     // Faults for the preloaded fault library, as NAME=VALUE (see fault.cpp); none loads no library.
     // Each must strike at least once, or the test fails.
     std::vector<std::string> faults;
+    // Faults set up as those are, that must never strike: each shows that a call is not made.
+    std::vector<std::string> idle_faults;
     std::vector<std::size_t> chunks{65536}; // sizes of the writes that feed the input, cycled
     std::chrono::milliseconds feed_pause{0}; // after each chunk written
     std::size_t drain_size = 65536; // the most that one read of the output takes
@@ -118,7 +120,8 @@ Child spawn(const Options& options);
 Result run(std::string_view input, const Options& options = {});
 Result finish(Child& child, std::string_view input, const Options& options);
 // Sends each message through a socket of the given type (SOCK_DGRAM or SOCK_SEQPACKET) as
-// standard input, then an empty one, which stands for the end of input.
+// standard input, then ends the input: with an empty datagram, or by closing the sequenced-packet
+// socket.
 Result run_with_messages(int type, const std::vector<std::string>& messages, Options options = {});
 
 bool exited_with(const Result& result, int code);

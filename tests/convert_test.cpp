@@ -20,6 +20,20 @@ unsigned char expected_ascii(unsigned char atascii)
     return atascii;
 }
 
+// The byte loop comes last, and where the processor has AVX2 its path is in the list, so that
+// the tests, the fuzzer and the benchmark run it.
+TEST(Convert, PathsKeepTheirContract)
+{
+    const auto paths = harlune::conversion_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.back().name, "bytes");
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_STREQ(paths.front().name, "avx2");
+    }
+#endif
+}
+
 TEST(Convert, EveryByteValue)
 {
     for (std::size_t value = 0; value < 256; ++value) {

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ struct ClosedInput : harlune::test::PosixProgram {
 };
 struct SameFile : harlune::test::PosixProgram {
     SameFile() : PosixProgram("cmd refuses to open one file both ways (a sharing violation)") {}
+};
+struct SamePipe : harlune::test::PosixProgram {
+    SamePipe() : PosixProgram("the Windows build guards disk files only") {}
 };
 struct Sockets : harlune::test::PosixProgram {
     Sockets() : PosixProgram("Windows has no Unix domain sockets for standard streams") {}
@@ -130,7 +134,8 @@ struct SameFileCase {
 };
 
 // Refused where the output would overwrite input not yet read, or where the shell has emptied
-// the file to open it; allowed where nothing is left to read, so that nothing is written.
+// the file to open it; allowed where nothing is left to read, so that nothing is written, and in
+// place.
 TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
 {
     const std::string content = "10 PRINT\x9b" + std::string(300 * 1024, '\x7f') + "20 END\x9b";
@@ -143,6 +148,9 @@ TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
         {"harlune < empty >> empty", "", O_WRONLY | O_APPEND, false, 0, 0, false},
         {"appending with the input at its end", content, O_WRONLY | O_APPEND, false, 0, end, false},
         {"harlune < empty 1<> empty", "", O_RDWR, false, 0, 0, false},
+        {"a file opened write-only and not emptied, both at the start", content, O_WRONLY, false, 0, 0, false},
+        {"an empty file, the input past its start", "", O_WRONLY, false, 0, 5, false},
+        {"an empty file, the output past its start", "", O_WRONLY, false, 5, 0, false},
     };
     for (const SameFileCase& c : cases) {
         const harlune::test::NamedFile file(c.content);
@@ -154,7 +162,8 @@ TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
             = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
         EXPECT_EQ(result.err, c.refused ? message("input file is output file", 0) : "") << c.name;
         EXPECT_TRUE(exited_with(result, c.refused ? 1 : 0)) << c.name << ": status " << result.status;
-        EXPECT_TRUE(same_bytes(file.contents(), c.content)) << c.name;
+        const bool converts = !c.refused && c.input_offset < static_cast<off_t>(c.content.size());
+        EXPECT_TRUE(same_bytes(file.contents(), converts ? harlune::test::converted(c.content) : c.content)) << c.name;
     }
 }
 
@@ -173,6 +182,45 @@ TEST_F(SameFile, ConvertsInPlaceExactly)
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
     EXPECT_TRUE(same_bytes(file.contents(), harlune::test::converted(content)));
     EXPECT_EQ(::fcntl(output.get(), F_GETFL), flags);
+}
+
+// A FIFO or pipe as both standard input and output would hand the program its own output as
+// input, for ever. Each holds a line that nothing may take.
+TEST_F(SamePipe, AsInputAndOutputIsRefused)
+{
+    const std::string fifo = harlune::test::NamedFile("").path();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo << ": " << std::strerror(errno);
+    const Fd fifo_both_ways(::open(fifo.c_str(), O_RDWR));
+    const Fd fifo_reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    const Fd fifo_writer(::open(fifo.c_str(), O_WRONLY));
+    ::unlink(fifo.c_str());
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::pipe(ends.data()), 0) << std::strerror(errno);
+    const Fd pipe_reader(ends[0]);
+    const Fd pipe_writer(ends[1]);
+    struct {
+        const char* name;
+        int in;
+        int out;
+        int feed; // where the line goes in
+        int held; // where it waits
+    } cases[] = {
+        {"exec 3<> fifo; harlune <&3 >&3", fifo_both_ways.get(), fifo_both_ways.get(), fifo_writer.get(),
+            fifo_reader.get()},
+        {"harlune < fifo > fifo", fifo_reader.get(), fifo_writer.get(), fifo_writer.get(), fifo_reader.get()},
+        {"one pipe's two ends", pipe_reader.get(), pipe_writer.get(), pipe_writer.get(), pipe_reader.get()},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "10 PRINT\x9b";
+        ASSERT_EQ(::write(c.feed, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        const auto result = run("", {.in = harlune::test::given(c.in), .out = harlune::test::given(c.out)});
+        EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
+        EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+        std::array<char, 64> held{};
+        ::fcntl(c.held, F_SETFL, O_NONBLOCK);
+        const ssize_t got = ::read(c.held, held.data(), held.size());
+        EXPECT_EQ(std::string(held.data(), got > 0 ? static_cast<std::size_t>(got) : 0), line) << c.name;
+    }
 }
 
 // On every platform.
@@ -263,17 +311,65 @@ TEST_F(SameFile, BlockDeviceIsGuardedAsAFileIs)
         EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), content)) << c.name;
     }
 
+    // Another node for the same device is the same device.
+    struct stat status {};
+    ASSERT_EQ(::stat(device.path().c_str(), &status), 0) << std::strerror(errno);
+    const std::string node = harlune::test::NamedFile("").path();
+    ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, status.st_rdev), 0) << node << ": " << std::strerror(errno);
+    const Fd through_node(::open(node.c_str(), O_WRONLY));
+    ::unlink(node.c_str());
+    ASSERT_GE(through_node.get(), 0) << node << ": " << std::strerror(errno);
+    ::lseek(through_node.get(), 4096, SEEK_SET);
+    const Fd node_input = open_device(O_RDONLY);
+    const auto refused
+        = run("", {.in = harlune::test::given(node_input.get()), .out = harlune::test::given(through_node.get())});
+    EXPECT_EQ(refused.err, message("input file is output file", 0)) << "a second node, output ahead";
+    EXPECT_TRUE(exited_with(refused, 1)) << "a second node, output ahead: status " << refused.status;
+    EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), content)) << "a second node";
+
+    // Another device is written to as any other file is, here ahead of where the input starts.
+    const std::string other_content(std::size_t{2} << 20, 'A');
+    const harlune::test::NamedFile other_backing(other_content);
+    const LoopDevice other(other_backing.path());
+    ASSERT_FALSE(other.path().empty());
+    const Fd other_output(::open(other.path().c_str(), O_WRONLY));
+    ::lseek(other_output.get(), 4096, SEEK_SET);
+    const Fd other_input = open_device(O_RDONLY);
+    const auto allowed
+        = run("", {.in = harlune::test::given(other_input.get()), .out = harlune::test::given(other_output.get())});
+    EXPECT_EQ(allowed.err, "") << "another device";
+    EXPECT_TRUE(exited_with(allowed, 0)) << "another device: status " << allowed.status;
+    const std::string expected = other_content.substr(0, 4096) + harlune::test::converted(content)
+        + other_content.substr(4096 + content.size());
+    EXPECT_TRUE(same_bytes(harlune::test::contents(Fd(::open(other.path().c_str(), O_RDONLY))), expected))
+        << "another device";
+
     const Fd input = open_device(O_RDONLY);
     const Fd output = open_device(O_WRONLY);
     const auto result = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
     EXPECT_EQ(result.err, "") << "harlune < dev 1<> dev";
     EXPECT_TRUE(exited_with(result, 0)) << "harlune < dev 1<> dev: status " << result.status;
     EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), harlune::test::converted(content)));
+
+    // A character device with the block device's numbers is another file. Linux writes to a block
+    // device at the offset even in append mode, so this converts in place.
+    if (std::string_view(HARLUNE_FAULT_LIBRARY).empty()) {
+        return;
+    }
+    ASSERT_EQ(::pwrite(output.get(), content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+    const Fd appended = open_device(O_WRONLY | O_APPEND);
+    const Fd appended_input = open_device(O_RDONLY);
+    const auto not_refused = run("",
+        {.in = harlune::test::given(appended_input.get()),
+            .out = harlune::test::given(appended.get()),
+            .faults = {"HARLUNE_FAULT_FSTAT=character-device"}});
+    EXPECT_EQ(not_refused.err, "") << "output taken for a character device";
+    EXPECT_TRUE(exited_with(not_refused, 0)) << "output taken for a character device: status " << not_refused.status;
+    EXPECT_TRUE(same_bytes(harlune::test::contents(open_device(O_RDONLY)), harlune::test::converted(content)));
 }
 
-// Direct input needs a buffer aligned to the device's blocks. Direct output of a length that is
-// not a whole number of blocks fails, as it does for cat, and is reported.
-TEST_F(DirectIo, InputConvertsAndAnOddLengthOfOutputIsReported)
+// Direct input needs a buffer aligned to the device's blocks.
+TEST_F(DirectIo, InputConverts)
 {
     const std::string content = harlune::test::listing((std::size_t{1} << 20) + 1000);
     const harlune::test::NamedFile file(content);
@@ -285,11 +381,26 @@ TEST_F(DirectIo, InputConvertsAndAnOddLengthOfOutputIsReported)
     EXPECT_EQ(converted.err, "");
     EXPECT_TRUE(exited_with(converted, 0)) << "status " << converted.status;
     EXPECT_TRUE(same_bytes(converted.out, harlune::test::converted(content)));
+}
 
+// Direct output of a length that is not a whole number of blocks fails where the file system
+// refuses it, as it does for cat, and is reported. Some take it (tmpfs since Linux 6.6), so
+// such a write is tried first.
+TEST_F(DirectIo, AnOddLengthOfOutputIsReportedWhereRefused)
+{
+    constexpr std::size_t odd_length = 1000;
     const harlune::test::NamedFile target("");
     const Fd direct_output(::open(target.path().c_str(), O_WRONLY | O_DIRECT));
-    const auto reported = run(content.substr(0, 1000), {.out = harlune::test::given(direct_output.get())});
-    EXPECT_EQ(reported.err, message("write error", EINVAL));
+    if (direct_output.get() < 0) {
+        GTEST_SKIP() << "the file system of " << target.path() << " has no direct I/O: " << std::strerror(errno);
+    }
+    alignas(4096) static std::array<char, 4096> aligned{};
+    if (::pwrite(direct_output.get(), aligned.data(), odd_length, 0) == static_cast<ssize_t>(odd_length)) {
+        GTEST_SKIP() << "the file system of " << target.path() << " takes direct writes of " << odd_length << " bytes";
+    }
+    const int refusal = errno;
+    const auto reported = run(harlune::test::listing(odd_length), {.out = harlune::test::given(direct_output.get())});
+    EXPECT_EQ(reported.err, message("write error", refusal));
     EXPECT_TRUE(exited_with(reported, 1)) << "status " << reported.status;
 }
 
@@ -307,8 +418,7 @@ TEST_F(NonBlocking, InputFromASlowWriterIsWaitedFor)
             .chunks = {4093, 509, 65537},
             .feed_pause = 1ms,
             .before_end_of_input = [&](pid_t, std::string_view out) { out_before_end = out.size(); }});
-    EXPECT_EQ(result.out.size(), input.size());
-    EXPECT_EQ(result.out.find('\x9b'), std::string::npos);
+    EXPECT_TRUE(same_bytes(result.out, harlune::test::converted(input)));
     EXPECT_GT(out_before_end, input.size() / 2);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;

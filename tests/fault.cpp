@@ -3,14 +3,24 @@
 // by a variable in the program's environment:
 //
 //   HARLUNE_FAULT_READ=EIO@2         the second read of standard input fails with EIO
-//   HARLUNE_FAULT_RECV=EINTR/2       every second recv from standard input, from the first, fails
+//   HARLUNE_FAULT_RECV=EINTR/2       every second recv or recvmsg from standard input, from the
+//                                    first, fails
+//   HARLUNE_FAULT_RECV=short:9@2     the second receive of a message (no peek) from standard input
+//                                    gets room for 9 bytes only, so the system cuts the message
 //   HARLUNE_FAULT_WRITE=short:1,7    writes to standard output pass at most 1, then 7 bytes, cycled
 //   HARLUNE_FAULT_WRITE=zero         writes to standard output return 0
 //   HARLUNE_FAULT_POLL=EINTR         every poll fails with EINTR
 //   HARLUNE_FAULT_CLOSE=EIO          closing standard output closes it, then fails with EIO
 //   HARLUNE_FAULT_FCNTL=EINVAL       setting standard output's status flags fails
+//   HARLUNE_FAULT_FCNTL=SIGTERM@1    the first setting of those flags is made, then SIGTERM is
+//                                    raised
+//   HARLUNE_FAULT_GETFL=EBADF@2      the second reading of standard input's or output's status
+//                                    flags fails
+//   HARLUNE_FAULT_IOCTL=EIO          every ioctl on standard input fails
 //   HARLUNE_FAULT_KCMP=ENOSYS        the kcmp system call fails
 //   HARLUNE_FAULT_FSTAT=other-device standard output's fstat reports another device
+//   HARLUNE_FAULT_FSTAT=character-device  standard output's fstat reports a block device as
+//                                    the character device with its numbers
 //   HARLUNE_FAULT_REALLOC=ENOMEM     realloc fails
 //
 // A fault without @N or /N strikes every call. Each fault that strikes is logged, as its name on
@@ -19,6 +29,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
@@ -29,6 +40,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,12 +48,12 @@
 
 namespace {
 
-enum class Call : std::size_t { read, recv, write, poll, close, fcntl, kcmp, fstat, realloc, count };
+enum class Call : std::size_t { read, recv, write, poll, close, fcntl, getfl, ioctl, kcmp, fstat, realloc, count };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Call::count)> call_names{
-    "READ", "RECV", "WRITE", "POLL", "CLOSE", "FCNTL", "KCMP", "FSTAT", "REALLOC"};
+    "READ", "RECV", "WRITE", "POLL", "CLOSE", "FCNTL", "GETFL", "IOCTL", "KCMP", "FSTAT", "REALLOC"};
 
-enum class Kind { none, error, zero, cuts, other_device };
+enum class Kind { none, error, zero, cuts, other_device, character_device, sigterm };
 
 struct Fault {
     Kind kind = Kind::none;
@@ -132,6 +144,10 @@ bool parse(std::string_view text, Fault& fault)
         fault.kind = Kind::zero;
     } else if (text == "other-device") {
         fault.kind = Kind::other_device;
+    } else if (text == "character-device") {
+        fault.kind = Kind::character_device;
+    } else if (text == "SIGTERM") {
+        fault.kind = Kind::sigterm;
     } else if (text.starts_with("short:")) {
         fault.kind = Kind::cuts;
         for (text.remove_prefix(6); fault.cut_count < fault.cuts.size();) {
@@ -229,13 +245,41 @@ ssize_t read(int fd, void* buffer, std::size_t count)
     return next(fd, buffer, count);
 }
 
+// The room that a receive of a message from standard input is given: count, or less where a
+// fault cuts it.
+std::size_t receive_room(int fd, std::size_t count, int flags)
+{
+    if (fd != STDIN_FILENO || (flags & MSG_PEEK) != 0 || !strikes(Call::recv, Kind::cuts)) {
+        return count;
+    }
+    const std::size_t cut = fault_of(Call::recv).cuts[0];
+    return count < cut ? count : cut;
+}
+
 ssize_t recv(int fd, void* buffer, std::size_t count, int flags)
 {
     static auto* const next = real<ssize_t(int, void*, std::size_t, int)>("recv");
     if (fd == STDIN_FILENO && failed(Call::recv)) {
         return -1;
     }
-    return next(fd, buffer, count, flags);
+    return next(fd, buffer, receive_room(fd, count, flags), flags);
+}
+
+ssize_t recvmsg(int fd, msghdr* message, int flags)
+{
+    static auto* const next = real<ssize_t(int, msghdr*, int)>("recvmsg");
+    if (fd == STDIN_FILENO && failed(Call::recv)) {
+        return -1;
+    }
+    if (message->msg_iovlen != 1) {
+        return next(fd, message, flags);
+    }
+    iovec* const given = message->msg_iov;
+    iovec room{given->iov_base, receive_room(fd, given->iov_len, flags)};
+    message->msg_iov = &room;
+    const ssize_t result = next(fd, message, flags);
+    message->msg_iov = given;
+    return result;
 }
 
 ssize_t write(int fd, const void* data, std::size_t count)
@@ -288,7 +332,27 @@ int fcntl(int fd, int command, ...)
     if (fd == STDOUT_FILENO && command == F_SETFL && failed(Call::fcntl)) {
         return -1;
     }
-    return next(fd, command, argument);
+    if ((fd == STDIN_FILENO || fd == STDOUT_FILENO) && command == F_GETFL && failed(Call::getfl)) {
+        return -1;
+    }
+    const int result = next(fd, command, argument);
+    if (fd == STDOUT_FILENO && command == F_SETFL && strikes(Call::fcntl, Kind::sigterm)) {
+        ::raise(SIGTERM);
+    }
+    return result;
+}
+
+int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    static auto* const next = real<int(int, unsigned long, ...)>("ioctl");
+    std::va_list arguments;
+    va_start(arguments, request);
+    void* const argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (fd == STDIN_FILENO && failed(Call::ioctl)) {
+        return -1;
+    }
+    return next(fd, request, argument);
 }
 
 long syscall(long number, ...)
@@ -313,6 +377,10 @@ int fstat(int fd, struct stat* status)
     const int result = next(fd, status);
     if (result == 0 && fd == STDOUT_FILENO && strikes(Call::fstat, Kind::other_device)) {
         ++status->st_dev;
+    }
+    if (result == 0 && fd == STDOUT_FILENO && S_ISBLK(status->st_mode)
+        && strikes(Call::fstat, Kind::character_device)) {
+        status->st_mode = S_IFCHR | (status->st_mode & static_cast<mode_t>(~S_IFMT));
     }
     return result;
 }

@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +62,8 @@ TEST_F(Faults, AreSurvivedWithExactOutput)
     interrupted.drain_pause = 1ms;
     const Survived cases[] = {
         {"EINTR on every other read, write and poll", interrupted, std::size_t{1} << 20},
+        {"EINTR on every other read, tried again without waiting",
+            {.faults = {"HARLUNE_FAULT_READ=EINTR/2"}, .idle_faults = {"HARLUNE_FAULT_POLL=ENOMEM"}}, 100'000},
         {"writes cut to 1 byte", {.faults = {"HARLUNE_FAULT_WRITE=short:1"}}, 100'000},
         {"writes cut to odd sizes", {.faults = {"HARLUNE_FAULT_WRITE=short:4093,7,65537,1"}}, std::size_t{3} << 20},
         {"close interrupted", {.faults = {"HARLUNE_FAULT_CLOSE=EINTR"}}, 1000},
@@ -107,33 +114,71 @@ TEST_F(Faults, ReadErrorAfterTheFirstBlockKeepsWhatCameBefore)
 
 struct MessageCase {
     const char* name;
-    const char* fault;
+    std::vector<std::string> messages;
+    harlune::test::Options options;
     int status;
     std::string expected_err;
 };
 
-// A message longer than the program's buffer, among short ones.
+// Messages longer than the program's buffer, among short ones. Where the run fails, all that
+// came before the second message is out, and no more.
 TEST_F(Faults, OnMessageSocketsAreSurvivedOrReported)
 {
-    const std::vector<std::string> messages{listing(1000), listing(400'000), listing(10)};
-    std::string input;
-    for (const std::string& text : messages) {
-        input += text;
-    }
+    const std::vector<std::string> long_among_short{listing(1000), listing(400'000), listing(10)};
+    const std::vector<std::string> longer_second{listing(300'000), listing(400'000), listing(10)};
     const MessageCase cases[] = {
-        {"recv interrupted", "HARLUNE_FAULT_RECV=EINTR/2", 0, ""},
-        {"recv fails", "HARLUNE_FAULT_RECV=EIO@3", 1, message("read error", EIO)},
-        {"no memory for the long message", "HARLUNE_FAULT_REALLOC=ENOMEM", 1, message("read error", ENOMEM)},
+        {"recv interrupted", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EINTR/2"}}, 0, ""},
+        {"the length of a later message cannot be learnt", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EIO@3"}},
+            1, message("read error", EIO)},
+        {"a later message cannot be taken", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=EIO@4"}}, 1,
+            message("read error", EIO)},
+        {"a later message cut by the system", long_among_short, {.faults = {"HARLUNE_FAULT_RECV=short:1000@2"}}, 1,
+            message("read error", EMSGSIZE)},
+        {"no memory for the long message", long_among_short, {.faults = {"HARLUNE_FAULT_REALLOC=ENOMEM"}}, 1,
+            message("read error", ENOMEM)},
+        {"no memory for a second, longer message", longer_second, {.faults = {"HARLUNE_FAULT_REALLOC=ENOMEM@2"}}, 1,
+            message("read error", ENOMEM)},
+        {"a message exactly as long as the buffer", {listing(256 * 1024), listing(10)},
+            {.idle_faults = {"HARLUNE_FAULT_REALLOC=ENOMEM"}}, 0, ""},
+        {"a shorter message after a long one", {listing(400'000), listing(300'000)},
+            {.idle_faults = {"HARLUNE_FAULT_REALLOC=ENOMEM@2"}}, 0, ""},
     };
     for (const MessageCase& c : cases) {
-        const auto result = harlune::test::run_with_messages(SOCK_SEQPACKET, messages, {.faults = {c.fault}});
+        std::string input;
+        for (const std::string& text : c.messages) {
+            input += text;
+        }
+        const auto result = harlune::test::run_with_messages(SOCK_SEQPACKET, c.messages, c.options);
         EXPECT_EQ(result.err, c.expected_err) << c.name;
         EXPECT_TRUE(exited_with(result, c.status)) << c.name << ": status " << result.status;
-        if (c.status == 0) {
-            EXPECT_TRUE(same_bytes(result.out, converted(input))) << c.name;
-        } else {
-            EXPECT_EQ(result.out, converted(messages.front())) << c.name << ": all before the failure, no more";
+        EXPECT_TRUE(same_bytes(result.out, converted(c.status == 0 ? input : c.messages.front()))) << c.name;
+    }
+}
+
+// The records are all sent and the peer has hung up before the program starts, so that it finds
+// the end of input at the empty record.
+TEST_F(Faults, AtAnEmptyRecordAreReported)
+{
+    const Reported cases[] = {
+        {"looking for the peer's hang-up fails", {.faults = {"HARLUNE_FAULT_POLL=ENOMEM"}},
+            message("read error", ENOMEM)},
+        {"counting the bytes left fails", {.faults = {"HARLUNE_FAULT_IOCTL=EIO"}}, message("read error", EIO)},
+    };
+    for (const Reported& c : cases) {
+        std::array<int, 2> ends{};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0) << std::strerror(errno);
+        const Fd receiver(ends[0]);
+        Fd sender(ends[1]);
+        for (const std::string_view record : {"A\x9b", "", "B\x9b"}) {
+            ASSERT_EQ(::send(sender.get(), record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
         }
+        sender.reset();
+        harlune::test::Options options = c.options;
+        options.in = given(receiver.get());
+        const auto result = harlune::test::run("", options);
+        EXPECT_EQ(result.err, c.expected_err) << c.name;
+        EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+        EXPECT_EQ(result.out, "A\n") << c.name;
     }
 }
 
@@ -158,6 +203,7 @@ struct SameFileCase {
     std::vector<std::string> faults;
     bool shared; // harlune 0<> f 1>&0, else harlune < f 1<> f
     bool refused;
+    bool nonblocking_input = false; // the input's description is in O_NONBLOCK mode
 };
 
 TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
@@ -171,11 +217,21 @@ TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
         {"kcmp fails otherwise", {"HARLUNE_FAULT_KCMP=EBADF"}, false, true},
         {"kcmp missing and the output's flags cannot be set",
             {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_FCNTL=EINVAL"}, false, true},
+        {"kcmp missing, one non-blocking description", {"HARLUNE_FAULT_KCMP=ENOSYS"}, true, true, true},
+        {"the output's flags cannot be read", {"HARLUNE_FAULT_GETFL=EBADF@1"}, false, true},
+        {"kcmp missing and the input's flags cannot be read before the change",
+            {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_GETFL=EBADF@2"}, false, true, true},
+        {"kcmp missing and the input's flags cannot be read after the change",
+            {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_GETFL=EBADF@3"}, false, true, true},
     };
     for (const SameFileCase& c : cases) {
         const harlune::test::NamedFile file(content);
         const Fd output = file.open(O_RDWR);
-        const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY);
+        const Fd input
+            = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY | (c.nonblocking_input ? O_NONBLOCK : 0));
+        if (c.shared && c.nonblocking_input) {
+            ::fcntl(output.get(), F_SETFL, ::fcntl(output.get(), F_GETFL) | O_NONBLOCK);
+        }
         const int flags = ::fcntl(output.get(), F_GETFL);
         const auto result
             = harlune::test::run("", {.in = given(input.get()), .out = given(output.get()), .faults = c.faults});
@@ -190,6 +246,24 @@ TEST_F(Faults, ShareOfTheFileIsToldWhateverTheSystemRefuses)
             EXPECT_TRUE(same_bytes(file.contents(), converted(content))) << c.name;
         }
     }
+}
+
+// SIGTERM comes while standard output's description is changed for a moment, and ends the
+// program only once the description is as it was.
+TEST_F(Faults, NoSignalLeavesTheCallersDescriptionChanged)
+{
+    const std::string content = listing(300 * 1024);
+    const harlune::test::NamedFile file(content);
+    const Fd input = file.open(O_RDONLY);
+    const Fd output = file.open(O_RDWR);
+    const int flags = ::fcntl(output.get(), F_GETFL);
+    const auto result = harlune::test::run("",
+        {.in = given(input.get()),
+            .out = given(output.get()),
+            .faults = {"HARLUNE_FAULT_KCMP=ENOSYS", "HARLUNE_FAULT_FCNTL=SIGTERM@1"}});
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGTERM) << "status " << result.status;
+    EXPECT_EQ(::fcntl(output.get(), F_GETFL), flags);
+    EXPECT_TRUE(same_bytes(file.contents(), content));
 }
 
 // harlune < f > f would be refused as a file that the shell has just emptied, but here standard

@@ -140,13 +140,39 @@ TEST_F(Datagrams, EveryMessageComesOutWhole)
     }
 }
 
+// An empty record of a sequenced-packet socket converts to nothing, and the input ends when the
+// peer closes the socket. A datagram socket has no end but an empty datagram.
+TEST_F(Datagrams, AnEmptyMessageEndsOnlyADatagramSocket)
+{
+    const std::vector<std::string> messages{"A\x9b", "", "", "B\x9b"};
+    for (const auto& [type, expected] : {std::pair{SOCK_SEQPACKET, "A\nB\n"}, std::pair{SOCK_DGRAM, "A\n"}}) {
+        const auto result = harlune::test::run_with_messages(type, messages);
+        EXPECT_EQ(result.out, expected) << "socket type " << type;
+        EXPECT_EQ(result.err, "") << "socket type " << type;
+        EXPECT_TRUE(exited_with(result, 0)) << "socket type " << type << ": status " << result.status;
+    }
+
+    // With the peer gone before the program starts, records are left after the empty ones.
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0) << std::strerror(errno);
+    const harlune::test::Fd receiver(ends[0]);
+    harlune::test::Fd sender(ends[1]);
+    for (const std::string& record : messages) {
+        ASSERT_EQ(::send(sender.get(), record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
+    }
+    sender.reset();
+    const auto result = run("", {.in = harlune::test::given(receiver.get())});
+    EXPECT_EQ(result.out, "A\nB\n") << "the peer gone first";
+    EXPECT_TRUE(exited_with(result, 0)) << "the peer gone first: status " << result.status;
+}
+
 struct Terminal : harlune::test::PosixProgram {
     Terminal() : PosixProgram("a Windows console is no pseudo-terminal") {}
 };
 
-// Someone who types harlune GAME.LST is told that the file is not read, then the program reads
-// what is typed, as always. With no arguments, or with input from anything but a terminal, it
-// says nothing.
+// Someone who types harlune GAME.LST is told that the file is not read, before typing anything,
+// then the program reads what is typed, as always. With no arguments, or with input from
+// anything but a terminal, it says nothing.
 TEST_F(Terminal, ArgumentsTypedAtATerminalAreAnsweredWithOneLine)
 {
     const std::string note = "harlune " HARLUNE_VERSION
@@ -159,11 +185,22 @@ TEST_F(Terminal, ArgumentsTypedAtATerminalAreAnsweredWithOneLine)
         ASSERT_EQ(::unlockpt(terminal.get()), 0) << std::strerror(errno);
         const harlune::test::Fd typed(::open(::ptsname(terminal.get()), O_RDWR | O_NOCTTY));
         ASSERT_GE(typed.get(), 0) << std::strerror(errno);
+        const harlune::test::Options options{.args = args, .in = harlune::test::given(typed.get())};
+        harlune::test::Child child = harlune::test::spawn(options);
+        std::string err_before_typing;
+        while (err_before_typing.size() < expected_err.size()) {
+            pollfd ready{child.err.get(), POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "no line on standard error before anything is typed";
+            std::array<char, 256> buffer{};
+            const ssize_t got = ::read(child.err.get(), buffer.data(), buffer.size());
+            ASSERT_GT(got, 0);
+            err_before_typing.append(buffer.data(), static_cast<std::size_t>(got));
+        }
         // A line, then Ctrl-D at the start of the next, which ends the input.
         const std::string keys = "10 PRINT\n\x04";
         ASSERT_EQ(::write(terminal.get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-        const auto result = run("", {.args = args, .in = harlune::test::given(typed.get())});
-        EXPECT_EQ(result.err, expected_err);
+        const auto result = harlune::test::finish(child, "", options);
+        EXPECT_EQ(err_before_typing + result.err, expected_err);
         EXPECT_EQ(result.out, "10 PRINT\n");
         EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
     }
