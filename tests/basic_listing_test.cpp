@@ -1,6 +1,7 @@
 #include "basic_listing.hpp"
 
 #include "basic_program.hpp"
+#include "basic_samples.hpp"
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,17 @@ TEST(BasicListing, DamagedFilesListWhatCanBeListedAndSayWhatIsWrong)
         ASSERT_FALSE(listed.problems.empty());
         EXPECT_EQ(listed.problems[0].line, c.line);
         EXPECT_NE(listed.problems[0].text.find(c.problem), std::string::npos) << listed.problems[0].text;
+    }
+}
+
+TEST(BasicListing, TheSamplesForThePageList)
+{
+    for (const BasicSample& sample : basic_samples()) {
+        SCOPED_TRACE(sample.name);
+        const BasicListing listed = list_basic_program(sample.saved);
+        EXPECT_EQ(as_text(listed.listing), as_text(listing(sample.listed)));
+        EXPECT_EQ(listed.dialect, sample.dialect);
+        EXPECT_EQ(listed.problems.size(), sample.name == "DAMAGED" ? 1U : 0U);
     }
 }
 

@@ -12,6 +12,10 @@ namespace {
 constexpr unsigned char end_of_line = 155;
 constexpr std::size_t header_size = 14;
 constexpr unsigned last_line_number = 32767; // line 32768 holds the direct-mode line
+// Longer names and deeper indentation are taken as damage: without a bound, a crafted file of a
+// few kilobytes would list as gigabytes.
+constexpr std::size_t longest_name = 128;
+constexpr int deepest_indentation = 32;
 
 // Statement tokens: Atari BASIC's 0 to 55, then Turbo-BASIC XL's from 56.
 constexpr std::size_t first_turbo_statement = 56;
@@ -152,7 +156,7 @@ bool append_hex(std::string& out, std::span<const unsigned char, number_size> by
 
 bool valid_name(std::string_view name)
 {
-    if (name.empty() || name[0] < 'A' || name[0] > 'Z') {
+    if (name.empty() || name.size() > longest_name || name[0] < 'A' || name[0] > 'Z') {
         return false;
     }
     std::string_view body = name;
@@ -266,8 +270,9 @@ public:
                 return lines;
             }
             line_ = number;
-            if (length == 0) {
-                problem("the line length is 0: the lines after it cannot be found");
+            if (length < 3) {
+                problem("the line length is " + std::to_string(length)
+                    + ", shorter than a line: the lines after it cannot be found");
                 return lines;
             }
             std::size_t end = at + length;
@@ -458,7 +463,7 @@ BasicListing list_basic_program(std::span<const unsigned char> saved)
     for (const Line& line : lines) {
         text = std::to_string(line.number) + ' ';
         if (turbo) {
-            text.append(static_cast<std::size_t>(2 * std::max(depth - line.outdent, 0)), ' ');
+            text.append(static_cast<std::size_t>(2 * std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');
             depth = std::max(depth + line.depth_change, 0);
         }
         text += line.text;
