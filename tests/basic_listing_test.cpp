@@ -188,8 +188,8 @@ TEST(BasicListing, StringsAndTextKeepTheirRawBytes)
     const Bytes long_text(249, 'X');
     const Bytes saved = saved_program({},
         {{10, {{print, string(low)}}}, {20, {{print, string(high)}}}, {30, {{rem, high}}}, {40, {{rem, long_text}}}});
-    const std::string quoted_low = "\"" + as_text(low) + "\"";
-    const std::string quoted_high = "\"" + as_text(high) + "\"";
+    const std::string quoted_low = as_text(cat({{'"'}, low, {'"'}}));
+    const std::string quoted_high = as_text(cat({{'"'}, high, {'"'}}));
     const BasicListing listed = list_basic_program(saved);
     EXPECT_EQ(as_text(listed.listing),
         as_text(listing({"10 PRINT " + quoted_low, "20 PRINT " + quoted_high, "30 REM " + as_text(high),
@@ -218,7 +218,7 @@ TEST(BasicListing, TurboConstantsAndItsVariablesPastTheFirst128)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 131; ++i) {
-        names.push_back("N" + std::to_string(i));
+        names.push_back(std::string("N").append(std::to_string(i)));
     }
     const auto hex = [](Bytes six) { return cat({{0x0D}, six}); };
     const std::vector<BasicLine> lines = {
