@@ -269,7 +269,7 @@ public:
             if (number > last_line_number) {
                 return lines;
             }
-            line_ = number;
+            line_ = static_cast<long>(number);
             if (length < 3) {
                 problem("the line length is " + std::to_string(length)
                     + ", shorter than a line: the lines after it cannot be found");
