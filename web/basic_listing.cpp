@@ -73,6 +73,15 @@ constexpr unsigned char turbo_variable = 0x00, hex_constant = 0x0D, number = 0x0
 } // namespace token
 constexpr std::size_t number_size = 6;
 
+// Built by appending: GCC 12 warns of an overlap that cannot happen in "..." + std::string.
+std::string with_number(std::string_view before, std::size_t number, std::string_view after = "")
+{
+    std::string text(before);
+    text += std::to_string(number);
+    text += after;
+    return text;
+}
+
 unsigned word(std::span<const unsigned char> bytes, std::size_t at)
 {
     return bytes[at] | unsigned{bytes[at + 1]} << 8;
@@ -103,7 +112,8 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
         fraction.erase(fraction.find_last_not_of('0') + 1);
         out += whole.empty() ? "0" : whole;
         if (!fraction.empty()) {
-            out += '.' + fraction;
+            out += '.';
+            out += fraction;
         }
         return;
     }
@@ -116,7 +126,8 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
     digits.erase(digits.find_last_not_of('0') + 1);
     out += digits[0];
     if (digits.size() > 1) {
-        out += '.' + digits.substr(1);
+        out += '.';
+        out += digits.substr(1);
     }
     out += decimal_exponent < 0 ? "E-" : "E+";
     const auto magnitude = static_cast<unsigned long>(decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
@@ -228,7 +239,7 @@ std::vector<std::string> read_names(const Tables& tables, std::vector<BasicProbl
             continue;
         }
         ++replaced;
-        names[i] = 'V' + std::to_string(i);
+        names[i] = with_number("V", i);
         if (8 * i < tables.values.size()) {
             const unsigned char type = tables.values[8 * i];
             names[i] += (type & 0x80) != 0 ? "$" : (type & 0x40) != 0 ? "(" : "";
@@ -271,8 +282,8 @@ public:
             }
             line_ = static_cast<long>(number);
             if (length < 3) {
-                problem("the line length is " + std::to_string(length)
-                    + ", shorter than a line: the lines after it cannot be found");
+                problem(with_number(
+                    "the line length is ", length, ", shorter than a line: the lines after it cannot be found"));
                 return lines;
             }
             std::size_t end = at + length;
@@ -334,8 +345,8 @@ private:
         const unsigned char token = bytes[0];
         const std::span<const unsigned char> rest = bytes.subspan(1);
         if (token >= statement_names.size()) {
-            problem("unknown statement token " + std::to_string(token));
-            out += "[statement " + std::to_string(token) + "] ";
+            problem(with_number("unknown statement token ", token));
+            out += with_number("[statement ", token, "] ");
         } else if (token == statement::dashes) {
             out += std::string(30, '-');
         } else if (token != statement::implied_let) {
@@ -410,8 +421,8 @@ private:
                 out += '"';
                 at += kept;
             } else if (token >= operators.size() || operators[token].print == Print::undefined) {
-                problem("unknown token " + std::to_string(token));
-                out += "[token " + std::to_string(token) + "]";
+                problem(with_number("unknown token ", token));
+                out += with_number("[token ", token, "]");
             } else {
                 const Operator& op = operators[token];
                 turbo_ = turbo_ || token >= first_turbo_operator;
@@ -433,8 +444,8 @@ private:
         if (index < names_.size()) {
             out += names_[index];
         } else {
-            problem("variable " + std::to_string(index) + " is not in the variable tables");
-            out += 'V' + std::to_string(index);
+            problem(with_number("variable ", index, " is not in the variable tables"));
+            out += with_number("V", index);
         }
     }
 
