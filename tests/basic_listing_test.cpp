@@ -280,6 +280,8 @@ TEST(BasicListing, DamagedFilesListWhatCanBeListedAndSayWhatIsWrong)
             },
             all, -1, "3 bytes after"},
         {"line length 0", [](Bytes& b, std::size_t s) { b[s + 9] = 0; }, {"10 PRINT A"}, 20, "length is 0"},
+        {"line number past 32767", [](Bytes& b, std::size_t s) { b[s + 8] = 0x80; }, {"10 PRINT A"}, 32788,
+            "past 32767"},
         {"line past the table", [](Bytes& b, std::size_t s) { b[s + 16] = 200; }, all, 30, "past the end"},
         {"offset does not advance", [](Bytes& b, std::size_t s) { b[s + 10] = 3; }, {"10 PRINT A", "20 ", "30 END "},
             20, "does not advance"},

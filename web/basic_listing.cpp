@@ -277,10 +277,12 @@ public:
         while (table_.size() - at >= 3) {
             const unsigned number = word(table_, at);
             const std::size_t length = table_[at + 2];
+            line_ = static_cast<long>(number);
             if (number > last_line_number) {
+                problem("a line number past 32767 stands before the end of the statement table: the lines from it "
+                        "are left out");
                 return lines;
             }
-            line_ = static_cast<long>(number);
             if (length < 3) {
                 problem(with_number(
                     "the line length is ", length, ", shorter than a line: the lines after it cannot be found"));
