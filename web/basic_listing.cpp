@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 
 namespace harlune {
@@ -105,7 +106,7 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
     }
     const int exponent = (bytes[0] & 0x7F) - 64;
     if (exponent >= -1 && exponent <= 4) {
-        const auto point = static_cast<std::size_t>(2 * (exponent + 1));
+        const std::size_t point = 2 * static_cast<std::size_t>(exponent + 1);
         std::string whole = digits.substr(0, point);
         std::string fraction = digits.substr(point);
         whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
@@ -148,10 +149,8 @@ bool append_hex(std::string& out, std::span<const unsigned char, number_size> by
         out += decimal;
         return false;
     }
-    unsigned long value = 0;
-    for (const char digit : decimal) {
-        value = 10 * value + static_cast<unsigned long>(digit - '0');
-    }
+    const unsigned long value = std::accumulate(decimal.begin(), decimal.end(), 0UL,
+        [](unsigned long sum, char digit) { return 10 * sum + static_cast<unsigned long>(digit - '0'); });
     if (value > 0xFFFF) {
         out += decimal;
         return false;
@@ -395,7 +394,7 @@ private:
                     }
                     turbo_ = true;
                 }
-                const std::size_t index = token >= 0x80 ? token - 0x80u : 0x80u + (bytes[at++] & 0x7Fu);
+                const std::size_t index = token >= 0x80 ? token - 0x80U : 0x80U + (bytes[at++] & 0x7FU);
                 variable(out, index);
             } else if (token == token::number || token == token::hex_constant) {
                 if (bytes.size() - at < number_size) {
@@ -472,11 +471,10 @@ BasicListing list_basic_program(std::span<const unsigned char> saved)
     const bool turbo = lister.turbo();
     result.dialect = turbo ? "Turbo-BASIC XL" : "Atari BASIC";
     int depth = 0;
-    std::string text;
     for (const Line& line : lines) {
-        text = std::to_string(line.number) + ' ';
+        std::string text = std::to_string(line.number) + ' ';
         if (turbo) {
-            text.append(static_cast<std::size_t>(2 * std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');
+            text.append(2 * static_cast<std::size_t>(std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');
             depth = std::max(depth + line.depth_change, 0);
         }
         text += line.text;
