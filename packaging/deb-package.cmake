@@ -28,20 +28,25 @@ License: Expat
 file(REMOVE "${doc}/LICENSE")
 
 # CHANGELOG.md in the form of a Debian changelog: each "## VERSION (YYYY-MM-DD)" becomes an
-# entry, each "- " item a "  * " one.
+# entry, each "- " item a "  * " one. The items under any other heading, such as "## Unreleased",
+# belong to no version yet, and are left out.
 file(STRINGS "${CPACK_HARLUNE_SOURCE_DIR}/CHANGELOG.md" lines)
 set(changelog "")
 set(trailer "")
+set(released OFF)
 foreach(line IN LISTS lines)
     if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)")
+        set(released ON)
         set(version "${CMAKE_MATCH_1}")
         execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_2}" OUTPUT_VARIABLE day
             OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
         string(APPEND changelog "${trailer}harlune (${version}) unstable; urgency=medium\n\n")
         set(trailer "\n -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${day}\n\n")
-    elseif(line MATCHES "^- (.*)")
+    elseif(line MATCHES "^## ")
+        set(released OFF)
+    elseif(released AND line MATCHES "^- (.*)")
         string(APPEND changelog "  * ${CMAKE_MATCH_1}\n")
-    elseif(line MATCHES "^  +(.*)")
+    elseif(released AND line MATCHES "^  +(.*)")
         string(APPEND changelog "    ${CMAKE_MATCH_1}\n")
     endif()
 endforeach()

@@ -1,0 +1,274 @@
+#include "disk_image.hpp"
+#include "disk_samples.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using harlune::DiskEntry;
+using harlune::DiskImage;
+using harlune::test::DiskWriter;
+using harlune::test::SampleDisk;
+
+const std::vector<SampleDisk>& samples()
+{
+    static const std::vector<SampleDisk> disks = harlune::test::sample_disks();
+    return disks;
+}
+
+const SampleDisk& sample(const std::string& name)
+{
+    return *std::find_if(samples().begin(), samples().end(), [&](const SampleDisk& disk) { return disk.name == name; });
+}
+
+std::string path_of(const DiskEntry& entry)
+{
+    return entry.folder.empty() ? entry.name : entry.folder + "/" + entry.name;
+}
+
+void expect_entry(const DiskEntry& read, const DiskEntry& expected, const std::string& context)
+{
+    EXPECT_EQ(path_of(read), path_of(expected)) << context;
+    EXPECT_EQ(read.is_folder, expected.is_folder) << context;
+    EXPECT_EQ(read.sectors, expected.sectors) << context;
+    EXPECT_EQ(read.damage, expected.damage) << context;
+    EXPECT_EQ(read.bytes.size(), expected.bytes.size()) << context;
+    EXPECT_TRUE(read.bytes == expected.bytes) << context;
+}
+
+void expect_disk(
+    const DiskImage& read, const SampleDisk& disk, const std::vector<DiskEntry>& expected, const std::string& context)
+{
+    ASSERT_EQ(read.error, "") << context;
+    EXPECT_EQ(read.file_system, disk.file_system) << context;
+    EXPECT_EQ(read.density, disk.density) << context;
+    ASSERT_EQ(read.entries.size(), expected.size()) << context;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expect_entry(read.entries[i], expected[i], context + ", " + path_of(expected[i]));
+    }
+}
+
+TEST(DiskImage, ReadsEveryKindOfDiskByteExact)
+{
+    struct Case {
+        std::string disk;
+        std::string container;
+        std::function<std::vector<unsigned char>(const DiskWriter&)> write;
+    };
+    const auto atr = [](const DiskWriter& writer) { return writer.atr(); };
+    const auto xfd = [](const DiskWriter& writer) { return writer.xfd(); };
+    const std::vector<Case> cases{
+        {"dos20s", "ATR", atr},
+        {"dos20s", "XFD", xfd},
+        {"dos25", "ATR", atr},
+        {"dos25", "XFD", xfd},
+        {"mydos", "ATR", atr},
+        {"mydos", "XFD", xfd},
+        {"mydos", "XFD with padded boot sectors", [](const DiskWriter& writer) { return writer.xfd(true); }},
+        {"mydos-large", "ATR", atr},
+    };
+    for (const Case& test : cases) {
+        const SampleDisk& disk = sample(test.disk);
+        const std::vector<unsigned char> image = test.write(disk.writer);
+        expect_disk(harlune::read_disk_image(image), disk, disk.expected, test.disk + " as " + test.container);
+    }
+}
+
+// Marks the entry at `path` damaged in those words, keeping the bytes of its first `sectors_kept` sectors.
+void expect_damage(std::vector<DiskEntry>& expected, const std::string& path, const std::string& words,
+    std::size_t sectors_kept, std::size_t room)
+{
+    const auto entry
+        = std::find_if(expected.begin(), expected.end(), [&](const DiskEntry& each) { return path_of(each) == path; });
+    ASSERT_NE(entry, expected.end()) << path;
+    entry->damage = words;
+    entry->bytes.resize(std::min(entry->bytes.size(), sectors_kept * room));
+}
+
+void set_link(DiskWriter& writer, std::size_t sector, std::size_t next)
+{
+    const std::span<unsigned char> bytes = writer.sector(sector);
+    const std::size_t tail = bytes.size() - 3;
+    bytes[tail]
+        = static_cast<unsigned char>(writer.format.long_links ? next >> 8U : (bytes[tail] & 0xFCU) | next >> 8U);
+    bytes[tail + 1] = static_cast<unsigned char>(next & 0xFFU);
+}
+
+void set_start(DiskWriter& writer, std::size_t directory, std::size_t entry, std::size_t start)
+{
+    writer.sector(directory)[entry * 16 + 3] = static_cast<unsigned char>(start & 0xFFU);
+    writer.sector(directory)[entry * 16 + 4] = static_cast<unsigned char>(start >> 8U);
+}
+
+std::string text(std::size_t value)
+{
+    return std::to_string(value);
+}
+
+// Each case damages a sample; the damage must be reported in those words, what came before it kept,
+// and every other entry left whole.
+TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
+{
+    using Expected = std::vector<DiskEntry>;
+    struct Case {
+        std::string what;
+        std::string disk;
+        // Damages the writer's disk and the expected entries alike, and gives the image to read.
+        std::function<std::vector<unsigned char>(DiskWriter&, const SampleDisk&, Expected&, std::size_t room)> damage;
+    };
+    const std::vector<Case> cases{
+        {"a chain into a loop", "dos20s",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("MANY.LST");
+                set_link(writer, chain[2], chain[0]);
+                expect_damage(
+                    expected, "MANY.LST", "the chain of sectors loops back to sector " + text(chain[0]), 3, room);
+                return writer.atr();
+            }},
+        {"a link out of range", "dos20s",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("MANY.LST");
+                set_link(writer, chain[1], 1000);
+                expect_damage(expected, "MANY.LST",
+                    "sector 1000 is outside the disk's sectors 1–720, yet sector " + text(chain[1]) + " links to it", 2,
+                    room);
+                return writer.xfd();
+            }},
+        {"a first sector out of range", "dos20s",
+            [](DiskWriter& writer, const SampleDisk&, Expected& expected, std::size_t room) {
+                set_start(writer, 361, 4, 0);
+                expect_damage(expected, "GAME.BAS",
+                    "sector 0 is outside the disk's sectors 1–720, yet the directory starts the file there", 0, room);
+                return writer.atr();
+            }},
+        {"a wrong file number", "dos20s",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("MANY.LST");
+                unsigned char& number = writer.sector(chain[1])[125];
+                number = static_cast<unsigned char>(5U << 2U | (number & 3U));
+                expect_damage(expected, "MANY.LST",
+                    "sector " + text(chain[1]) + " belongs to file number 5, not to this one, number 3", 1, room);
+                return writer.atr();
+            }},
+        {"a sector count that disagrees with the directory", "dos20s",
+            [](DiskWriter& writer, const SampleDisk&, Expected& expected, std::size_t room) {
+                writer.sector(361)[5 * 16 + 1] = 9;
+                expect_damage(expected, "GAME.COM", "the directory gives 9 sectors, but the chain has 3", 3, room);
+                expected.back().sectors = 9;
+                return writer.atr();
+            }},
+        {"a truncated image", "dos20s",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("GAME.COM");
+                expect_damage(
+                    expected, "GAME.COM", "sector " + text(chain[1]) + " is missing: the image is truncated", 1, room);
+                std::vector<unsigned char> image = writer.atr();
+                image.resize(16 + (chain[1] - 1) * 128 + 100);
+                return image;
+            }},
+        {"a byte count larger than a sector", "dos25",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("LARGE.TXT");
+                writer.sector(chain[800])[127] = 126;
+                expect_damage(expected, "LARGE.TXT",
+                    "sector " + text(chain[800]) + " says it holds 126 bytes, more than its 125", 800, room);
+                return writer.atr();
+            }},
+        {"a chain into a file of the same number in another folder", "mydos",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const std::size_t readme = disk.chains.at("README.TXT")[0];
+                set_link(writer, disk.chains.at("GAMES/GAME.LST")[4], readme);
+                expect_damage(
+                    expected, "GAMES/GAME.LST", "sector " + text(readme) + " is also part of README.TXT", 5, room);
+                return writer.atr();
+            }},
+        {"a folder whose directory is its parent's", "mydos",
+            [](DiskWriter& writer, const SampleDisk&, Expected& expected, std::size_t room) {
+                const std::size_t games = writer.sector(361)[16 + 3] | std::size_t{writer.sector(361)[16 + 4]} << 8U;
+                set_start(writer, games, 2, games);
+                expect_damage(expected, "GAMES/OLD", "sector " + text(games) + " is also part of GAMES", 0, room);
+                expected.pop_back();
+                return writer.atr();
+            }},
+        {"a folder outside the disk", "mydos",
+            [](DiskWriter& writer, const SampleDisk&, Expected& expected, std::size_t room) {
+                const std::size_t games = writer.sector(361)[16 + 3] | std::size_t{writer.sector(361)[16 + 4]} << 8U;
+                set_start(writer, games, 2, 715);
+                expect_damage(expected, "GAMES/OLD",
+                    "its directory, sectors 715–722, is outside the disk's sectors 1–720", 0, room);
+                expected.pop_back();
+                return writer.atr();
+            }},
+        {"a long link into a loop", "mydos-large",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("HUGE.TXT");
+                set_link(writer, chain[1050], chain[1030]);
+                expect_damage(
+                    expected, "HUGE.TXT", "the chain of sectors loops back to sector " + text(chain[1030]), 1051, room);
+                return writer.atr();
+            }},
+    };
+    for (const Case& test : cases) {
+        const SampleDisk& disk = sample(test.disk);
+        DiskWriter writer = disk.writer;
+        Expected expected = disk.expected;
+        const std::vector<unsigned char> image
+            = test.damage(writer, disk, expected, disk.writer.format.sector_size - 3);
+        expect_disk(harlune::read_disk_image(image), disk, expected, test.what);
+    }
+}
+
+std::vector<unsigned char> atr_header(std::size_t sectors, std::size_t sector_size)
+{
+    const std::size_t paragraphs = sectors * sector_size / 16;
+    return {0x96, 0x02, static_cast<unsigned char>(paragraphs & 0xFFU), static_cast<unsigned char>(paragraphs >> 8U),
+        static_cast<unsigned char>(sector_size & 0xFFU), static_cast<unsigned char>(sector_size >> 8U),
+        static_cast<unsigned char>(paragraphs >> 16U), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+TEST(DiskImage, NamesWhatItCannotRead)
+{
+    const SampleDisk& dos20s = sample("dos20s");
+    const auto with = [&](const std::function<void(DiskWriter&)>& change) {
+        DiskWriter writer = dos20s.writer;
+        change(writer);
+        return writer.atr();
+    };
+    std::vector<unsigned char> truncated = dos20s.writer.atr();
+    truncated.resize(16 + 300 * 128);
+    std::vector<unsigned char> sparta = atr_header(720, 512);
+    sparta.resize(16 + 720 * 512);
+    std::vector<unsigned char> tiny = atr_header(100, 128);
+    tiny.resize(16 + 100 * 128);
+
+    const std::vector<std::pair<std::vector<unsigned char>, std::string>> cases{
+        {std::vector<unsigned char>(5000, 'x'),
+            "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)"},
+        {{0x96, 0x02, 0x80, 0x16}, "the ATR header is cut short"},
+        {sparta,
+            "the ATR header gives sectors of 512 bytes: not a DOS 2 or MyDOS disk, whose sectors are 128 or "
+            "256 bytes"},
+        {tiny, "not a DOS 2 or MyDOS disk: it has 100 sectors, too few for a directory in sectors 361–368"},
+        {truncated, "the image is truncated: it ends before the directory, in sectors 360–368"},
+        // A boot disk with no DOS: nothing in the VTOC's sector.
+        {with([](DiskWriter& writer) { std::fill_n(writer.sector(360).begin(), 128, 0); }),
+            "not a DOS 2 or MyDOS disk"},
+        // Another file system's data where the directory would be, with DOS 2's code by chance.
+        {with([](DiskWriter& writer) { writer.sector(361)[16 + 6] = 0x03; }), "not a DOS 2 or MyDOS disk"},
+    };
+    for (const auto& [image, error] : cases) {
+        const DiskImage read = harlune::read_disk_image(image);
+        EXPECT_EQ(read.error, error);
+        EXPECT_TRUE(read.entries.empty()) << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "disk_image_writer.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace harlune::test {
+namespace {
+
+constexpr std::size_t vtoc = 360;
+constexpr std::size_t directory_end = 368;
+constexpr std::size_t boot_size = 128;
+
+void put_word(std::span<unsigned char> bytes, std::size_t at, std::size_t value)
+{
+    bytes[at] = static_cast<unsigned char>(value & 0xFFU);
+    bytes[at + 1] = static_cast<unsigned char>(value >> 8U);
+}
+
+// DOS 2 never gives a file sector 720 of a 128-byte disk, nor DOS 2.5 its second VTOC, 1024, nor
+// a sector that its 10-bit links cannot reach.
+bool is_reserved(const DiskFormat& format, std::size_t n)
+{
+    return n < 4 || (n >= vtoc && n <= directory_end) || (format.sector_size == 128 && (n == 720 || n == 1024))
+        || (!format.long_links && n > 1023);
+}
+
+} // namespace
+
+DiskWriter::DiskWriter(DiskFormat disk_format)
+    : format(disk_format),
+      sectors(disk_format.sector_count + 1, std::vector<unsigned char>(disk_format.sector_size))
+{
+    std::size_t usable = 0;
+    for (std::size_t n = 1; n <= format.sector_count; ++n) {
+        usable += is_reserved(format, n) ? 0U : 1U;
+    }
+    sectors[vtoc][0] = static_cast<unsigned char>(format.vtoc_code);
+    put_word(sectors[vtoc], 1, usable);
+    put_word(sectors[vtoc], 3, usable);
+}
+
+std::size_t DiskWriter::allocate(std::size_t count)
+{
+    for (;; ++next_free) {
+        if (next_free + count - 1 > format.sector_count) {
+            throw std::length_error("the disk is full");
+        }
+        bool free = true;
+        for (std::size_t n = next_free; n < next_free + count; ++n) {
+            free = free && !is_reserved(format, n);
+        }
+        if (free) {
+            next_free += count;
+            const std::size_t used = sectors[vtoc][3] | static_cast<std::size_t>(sectors[vtoc][4]) << 8U;
+            put_word(sectors[vtoc], 3, used - count);
+            return next_free - count;
+        }
+    }
+}
+
+std::span<unsigned char> DiskWriter::new_entry(std::size_t directory, unsigned flags, std::string_view name)
+{
+    const std::size_t index = next_entry[directory]++;
+    if (index >= 64) {
+        throw std::length_error("the directory is full");
+    }
+    const std::span<unsigned char> entry = std::span(sectors.at(directory + index / 8)).subspan(index % 8 * 16, 16);
+    entry[0] = static_cast<unsigned char>(flags);
+    const std::size_t dot = std::min(name.find('.'), name.size());
+    const std::string_view extension = dot < name.size() ? name.substr(dot + 1) : "";
+    for (std::size_t i = 0; i < 11; ++i) {
+        const bool named = i < 8 ? i < dot : i - 8 < extension.size();
+        entry[5 + i] = static_cast<unsigned char>(named ? (i < 8 ? name[i] : extension[i - 8]) : ' ');
+    }
+    return entry;
+}
+
+std::vector<std::size_t> DiskWriter::add_file(
+    std::size_t directory, std::string_view name, std::span<const unsigned char> bytes)
+{
+    const std::size_t file_number = next_entry[directory];
+    const std::span<unsigned char> entry = new_entry(directory, format.long_links ? 0x46 : 0x42, name);
+    const std::size_t room = format.sector_size - 3;
+    const std::size_t count = std::max<std::size_t>(1, (bytes.size() + room - 1) / room);
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < count; ++i) {
+        chain.push_back(allocate(1));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<unsigned char> data = sectors[chain[i]];
+        const std::span<const unsigned char> part = bytes.subspan(i * room, std::min(room, bytes.size() - i * room));
+        std::copy(part.begin(), part.end(), data.begin());
+        const std::size_t next = i + 1 < count ? chain[i + 1] : 0;
+        data[room] = static_cast<unsigned char>(format.long_links ? next >> 8U : file_number << 2U | next >> 8U);
+        data[room + 1] = static_cast<unsigned char>(next & 0xFFU);
+        data[room + 2] = static_cast<unsigned char>(part.size());
+    }
+    put_word(entry, 1, count);
+    put_word(entry, 3, chain[0]);
+    return chain;
+}
+
+std::size_t DiskWriter::add_folder(std::size_t directory, std::string_view name)
+{
+    const std::span<unsigned char> entry = new_entry(directory, 0x10, name);
+    const std::size_t start = allocate(8);
+    put_word(entry, 1, 8);
+    put_word(entry, 3, start);
+    return start;
+}
+
+void DiskWriter::add_deleted(std::size_t directory, std::string_view name)
+{
+    const std::span<unsigned char> entry = new_entry(directory, 0x80, name);
+    put_word(entry, 1, 1);
+    put_word(entry, 3, 4);
+}
+
+std::vector<unsigned char> DiskWriter::xfd(bool padded_boot) const
+{
+    std::vector<unsigned char> image;
+    for (std::size_t n = 1; n <= format.sector_count; ++n) {
+        const std::size_t size = n <= 3 && !padded_boot ? boot_size : format.sector_size;
+        image.insert(image.end(), sectors[n].begin(), sectors[n].begin() + static_cast<std::ptrdiff_t>(size));
+    }
+    return image;
+}
+
+std::vector<unsigned char> DiskWriter::atr() const
+{
+    const std::vector<unsigned char> data = xfd();
+    std::vector<unsigned char> image(16 + data.size());
+    std::copy(data.begin(), data.end(), image.begin() + 16);
+    image[0] = 0x96;
+    image[1] = 0x02;
+    const std::size_t paragraphs = data.size() / 16;
+    put_word(image, 2, paragraphs & 0xFFFFU);
+    put_word(image, 4, format.sector_size);
+    image[6] = static_cast<unsigned char>(paragraphs >> 16U);
+    return image;
+}
+
+} // namespace harlune::test

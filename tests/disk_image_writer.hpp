@@ -1,0 +1,54 @@
+// Writes Atari disk images for the tests, as DOS 2.0S, DOS 2.5 and MyDOS lay them out: the VTOC's
+// first bytes, the directories and the files' chains of sectors. It writes no map of free sectors,
+// so its images are for reading, not for a DOS to write to.
+
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace harlune::test {
+
+struct DiskFormat {
+    std::size_t sector_size;
+    std::size_t sector_count;
+    unsigned vtoc_code; // 2 for DOS 2; MyDOS writes more on larger disks, 3 on one of 1440 sectors of 256 bytes
+    bool long_links; // MyDOS's 16-bit links, without file numbers, for sectors past 1023
+};
+
+constexpr DiskFormat dos20s_single{128, 720, 2, false};
+constexpr DiskFormat dos25_enhanced{128, 1040, 2, false};
+constexpr DiskFormat mydos_double{256, 720, 2, false};
+constexpr DiskFormat mydos_large{256, 1440, 3, true};
+
+constexpr std::size_t top_directory = 361;
+
+struct DiskWriter {
+    explicit DiskWriter(DiskFormat disk_format);
+
+    // Each adds the next entry of the directory that starts at `directory`. A file's sectors are
+    // returned in the order of its chain; a folder's start is returned.
+    std::vector<std::size_t> add_file(
+        std::size_t directory, std::string_view name, std::span<const unsigned char> bytes);
+    std::size_t add_folder(std::size_t directory, std::string_view name);
+    void add_deleted(std::size_t directory, std::string_view name);
+
+    std::span<unsigned char> sector(std::size_t n) { return sectors.at(n); }
+    // In double density the three boot sectors take 128 bytes each, or 256 when padded.
+    std::vector<unsigned char> xfd(bool padded_boot = false) const;
+    std::vector<unsigned char> atr() const;
+
+    DiskFormat format;
+    std::vector<std::vector<unsigned char>> sectors; // [0] is unused
+    std::map<std::size_t, std::size_t> next_entry; // per directory
+    std::size_t next_free = 4;
+
+private:
+    std::span<unsigned char> new_entry(std::size_t directory, unsigned flags, std::string_view name);
+    std::size_t allocate(std::size_t count);
+};
+
+} // namespace harlune::test

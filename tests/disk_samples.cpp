@@ -1,0 +1,92 @@
+#include "disk_samples.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace harlune::test {
+namespace {
+
+// A BASIC listing of `lines` lines, each ended by ATASCII's end of line (155).
+std::vector<unsigned char> listing(std::size_t lines)
+{
+    std::vector<unsigned char> text;
+    for (std::size_t line = 1; line <= lines; ++line) {
+        const std::string row = std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"\x7F:REM TAB";
+        text.insert(text.end(), row.begin(), row.end());
+        text.push_back(155);
+    }
+    return text;
+}
+
+// Every byte value, as a binary file has them; `first` leads it (two 0s for SAVEd BASIC, two 255s
+// for a binary load file).
+std::vector<unsigned char> binary(std::size_t size, unsigned char first)
+{
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = i < 2 ? first : static_cast<unsigned char>(i * 7 + i / 256);
+    }
+    return bytes;
+}
+
+struct Builder {
+    SampleDisk disk;
+
+    void file(std::size_t directory, const std::string& folder, std::string_view name, std::vector<unsigned char> bytes)
+    {
+        const std::vector<std::size_t> chain = disk.writer.add_file(directory, name, bytes);
+        DiskEntry entry{folder, std::string(name), false, static_cast<unsigned>(chain.size()), std::move(bytes), {}};
+        disk.chains[folder.empty() ? entry.name : folder + "/" + entry.name] = chain;
+        disk.expected.push_back(std::move(entry));
+    }
+
+    std::size_t folder(std::size_t directory, const std::string& folder, std::string_view name)
+    {
+        disk.expected.push_back({folder, std::string(name), true, 8, {}, {}});
+        return disk.writer.add_folder(directory, name);
+    }
+};
+
+} // namespace
+
+std::vector<SampleDisk> sample_disks()
+{
+    std::vector<SampleDisk> disks;
+
+    // Its long listing runs past the directory, in sectors 360-368, which the chain steps over.
+    Builder dos20s{{"dos20s", DiskWriter(dos20s_single), "Atari DOS 2.0S", "single density", {}, {}}};
+    dos20s.file(top_directory, "", "EMPTY.TXT", {});
+    dos20s.file(top_directory, "", "ONE.LST", std::vector<unsigned char>(125, 'A'));
+    dos20s.disk.writer.add_deleted(top_directory, "OLD.LST");
+    dos20s.file(top_directory, "", "MANY.LST", listing(1500));
+    dos20s.file(top_directory, "", "GAME.BAS", binary(700, 0));
+    dos20s.file(top_directory, "", "GAME.COM", binary(300, 255));
+    disks.push_back(std::move(dos20s.disk));
+
+    // Its large file runs past sector 720, into the sectors that only enhanced density has.
+    Builder dos25{{"dos25", DiskWriter(dos25_enhanced), "Atari DOS 2.5", "enhanced density", {}, {}}};
+    dos25.file(top_directory, "", "SMALL.LST", listing(3));
+    dos25.file(top_directory, "", "LARGE.TXT", binary(900 * 125 - 7, 'T'));
+    disks.push_back(std::move(dos25.disk));
+
+    Builder mydos{{"mydos", DiskWriter(mydos_double), "MyDOS", "double density", {}, {}}};
+    mydos.file(top_directory, "", "README.TXT", std::vector<unsigned char>(253, 'R'));
+    const std::size_t games = mydos.folder(top_directory, "", "GAMES");
+    mydos.file(top_directory, "", "LAST.LST", listing(2));
+    mydos.file(games, "GAMES", "GAME.LST", listing(200));
+    mydos.file(games, "GAMES", "EMPTY.DAT", {});
+    const std::size_t old = mydos.folder(games, "GAMES", "OLD");
+    mydos.file(old, "GAMES/OLD", "OLD.LST", listing(20));
+    disks.push_back(std::move(mydos.disk));
+
+    // Past sector 1023 a link needs 16 bits, and MyDOS gives up the file number for them.
+    Builder large{{"mydos-large", DiskWriter(mydos_large), "MyDOS", "1440 sectors of 256 bytes", {}, {}}};
+    large.file(top_directory, "", "HUGE.TXT", binary(1100 * 253, 'H'));
+    large.file(top_directory, "", "AFTER.LST", listing(30));
+    disks.push_back(std::move(large.disk));
+
+    return disks;
+}
+
+} // namespace harlune::test

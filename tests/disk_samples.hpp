@@ -1,0 +1,27 @@
+// The sample disks of the tests, of the browser tests (tests/make-disk-images) and of the fuzz
+// target's seeds: each kind of disk that the reader reads, with what it must read back.
+
+#pragma once
+
+#include "disk_image.hpp"
+#include "disk_image_writer.hpp"
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace harlune::test {
+
+struct SampleDisk {
+    std::string name; // for file names: "dos20s", "dos25", "mydos", "mydos-large"
+    DiskWriter writer;
+    std::string file_system;
+    std::string density;
+    std::vector<DiskEntry> expected; // every entry whole
+    std::map<std::string, std::vector<std::size_t>> chains; // each file's sectors, by its path
+};
+
+std::vector<SampleDisk> sample_disks();
+
+} // namespace harlune::test
