@@ -1,0 +1,338 @@
+#include "basic_listing.hpp"
+
+#include "basic_program.hpp"
+#include "basic_samples.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harlune::test {
+namespace {
+
+// Statement tokens.
+constexpr unsigned char rem = 0, data = 1, let = 6, if_ = 7, for_ = 8, next = 9, goto_ = 10, dim = 20, end = 21,
+                        on = 30, print = 32, implied_let = 54, syntax_error = 55;
+constexpr unsigned char repeat = 60, until = 61, while_ = 62, wend = 63, else_ = 64, endif = 65, do_ = 69, loop = 70,
+                        proc = 79, endproc = 81;
+// Operator tokens.
+constexpr unsigned char comma = 0x12, semicolon = 0x15, on_goto = 0x17, to = 0x19, step = 0x1A, then = 0x1B,
+                        not_ = 0x28, close = 0x2C, assign = 0x2D, string_paren = 0x37, array_paren = 0x38,
+                        dim_array_paren = 0x39, function_paren = 0x3A, dim_string_paren = 0x3B, array_comma = 0x3C,
+                        len = 0x42;
+
+std::string as_text(const Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+void expect_listing(const Bytes& saved, const std::vector<std::string>& lines, const char* dialect)
+{
+    const BasicListing listed = list_basic_program(saved);
+    EXPECT_EQ(as_text(listed.listing), as_text(listing(lines)));
+    EXPECT_EQ(listed.dialect, dialect);
+    for (const BasicProblem& problem : listed.problems) {
+        ADD_FAILURE() << "line " << problem.line << ": " << problem.text;
+    }
+}
+
+TEST(BasicListing, EveryAtariStatementIsItsKeywordAndOneBlank)
+{
+    constexpr std::array<const char*, 54> keywords = {"REM", "DATA", "INPUT", "COLOR", "LIST", "ENTER", "LET", "IF",
+        "FOR", "NEXT", "GOTO", "GO TO", "GOSUB", "TRAP", "BYE", "CONT", "COM", "CLOSE", "CLR", "DEG", "DIM", "END",
+        "NEW", "OPEN", "LOAD", "SAVE", "STATUS", "NOTE", "POINT", "XIO", "ON", "POKE", "PRINT", "RAD", "READ",
+        "RESTORE", "RETURN", "RUN", "STOP", "POP", "?", "GET", "PUT", "GRAPHICS", "PLOT", "POSITION", "DOS", "DRAWTO",
+        "SETCOLOR", "LOCATE", "SOUND", "LPRINT", "CSAVE", "CLOAD"};
+    std::vector<BasicLine> lines;
+    std::vector<std::string> expected;
+    for (unsigned token = 0; token < keywords.size(); ++token) {
+        lines.push_back({token, {{static_cast<unsigned char>(token), {}}}});
+        expected.push_back(std::to_string(token) + ' ' + keywords[token] + ' ');
+    }
+    expect_listing(saved_program({}, lines), expected, "Atari BASIC");
+}
+
+// Each operator between B and C of A=B...C, as one line: the word operators with a blank on each
+// side, the rest bare. The parentheses of arrays print nothing, their names ending in "(".
+struct OperatorCase {
+    unsigned char token;
+    const char* printed;
+};
+constexpr std::array<OperatorCase, 42> atari_operators = {{{0x12, ","}, {0x13, "$"}, {0x14, ":"}, {0x15, ";"},
+    {0x16, ""}, {0x17, " GOTO "}, {0x18, " GOSUB "}, {0x19, " TO "}, {0x1A, " STEP "}, {0x1B, " THEN "}, {0x1C, "#"},
+    {0x1D, "<="}, {0x1E, "<>"}, {0x1F, ">="}, {0x20, "<"}, {0x21, ">"}, {0x22, "="}, {0x23, "^"}, {0x24, "*"},
+    {0x25, "+"}, {0x26, "-"}, {0x27, "/"}, {0x28, " NOT "}, {0x29, " OR "}, {0x2A, " AND "}, {0x2B, "("}, {0x2C, ")"},
+    {0x2D, "="}, {0x2E, "="}, {0x2F, "<="}, {0x30, "<>"}, {0x31, ">="}, {0x32, "<"}, {0x33, ">"}, {0x34, "="},
+    {0x35, "+"}, {0x36, "-"}, {0x37, "("}, {0x38, ""}, {0x39, ""}, {0x3A, "("}, {0x3B, "("}}};
+constexpr std::array<OperatorCase, 13> turbo_operators
+    = {{{0x55, "DPEEK"}, {0x56, "&"}, {0x57, "!"}, {0x58, "INSTR"}, {0x59, "INKEY$"}, {0x5A, " EXOR "}, {0x5B, "HEX$"},
+        {0x5C, "DEC"}, {0x5D, " DIV "}, {0x5E, "FRAC"}, {0x5F, "TIME$"}, {0x60, "TIME"}, {0x61, " MOD "}}};
+constexpr std::array<OperatorCase, 12> more_turbo_operators
+    = {{{0x62, " EXEC "}, {0x63, "RND"}, {0x64, "RAND"}, {0x65, "TRUNC"}, {0x66, "%0"}, {0x67, "%1"}, {0x68, "%2"},
+        {0x69, "%3"}, {0x6A, " GO# "}, {0x6B, "UINSTR"}, {0x6C, "ERR"}, {0x6D, "ERL"}}};
+
+template <std::size_t size>
+void expect_operators(const std::array<OperatorCase, size>& cases, const char* dialect)
+{
+    std::vector<BasicLine> lines;
+    std::vector<std::string> expected;
+    for (const OperatorCase& c : cases) {
+        lines.push_back({c.token, {{implied_let, {variable(0), assign, variable(1), c.token, variable(2)}}}});
+        expected.push_back(std::to_string(c.token) + " A=B" + c.printed + "C");
+    }
+    expect_listing(saved_program({"A", "B", "C"}, lines), expected, dialect);
+}
+
+TEST(BasicListing, OperatorsPrintBareExceptTheWordOperators)
+{
+    expect_operators(atari_operators, "Atari BASIC");
+    expect_operators(turbo_operators, "Turbo-BASIC XL");
+    expect_operators(more_turbo_operators, "Turbo-BASIC XL");
+}
+
+TEST(BasicListing, FunctionsPrintBareBeforeTheirParenthesis)
+{
+    constexpr std::array<const char*, 24> functions
+        = {"STR$", "CHR$", "USR", "ASC", "VAL", "LEN", "ADR", "ATN", "COS", "PEEK", "SIN", "RND", "FRE", "EXP", "LOG",
+            "CLOG", "SQR", "SGN", "ABS", "INT", "PADDLE", "STICK", "PTRIG", "STRIG"};
+    std::vector<BasicLine> lines;
+    std::vector<std::string> expected;
+    for (unsigned i = 0; i < functions.size(); ++i) {
+        const auto token = static_cast<unsigned char>(0x3D + i);
+        lines.push_back({i, {{implied_let, {variable(0), assign, token, function_paren, variable(1), close}}}});
+        expected.push_back(std::to_string(i) + " A=" + functions[i] + "(B)");
+    }
+    expect_listing(saved_program({"A", "B"}, lines), expected, "Atari BASIC");
+}
+
+TEST(BasicListing, StatementsJoinAsTheAtariListsThem)
+{
+    const std::vector<BasicLine> lines = {
+        {10, {{print, {variable(0)}}, {goto_, integer(10)}}},
+        {20, {{if_, {variable(0), then}}, {print, {}}}},
+        {30, {{if_, {not_, variable(0), then, 0x0E, 0x40, 0x20, 0, 0, 0, 0}}}},
+        {40, {{for_, cat({{variable(1), assign}, integer(1), {to}, integer(10), {step}, integer(2)})}}},
+        {50, {{on, cat({{variable(0), on_goto}, integer(10), {comma}, integer(20)})}}},
+        {60,
+            {{dim,
+                cat({{variable(2), dim_string_paren}, integer(10), {close, comma, variable(3), dim_array_paren},
+                    integer(5), {close}})}}},
+        {70,
+            {{implied_let,
+                cat({{variable(3), array_paren}, integer(1),
+                    {close, assign, len, function_paren, variable(2), string_paren}, integer(2), {array_comma},
+                    integer(3), {close, close}})}}},
+        {80, {{let, cat({{variable(0), assign}, integer(1)})}, {next, {variable(1)}}}},
+        {90, {{print, cat({string(text("HELLO")), {semicolon, variable(2)}})}, {end, {}}}},
+        {100, {{rem, text("HI:THERE \"")}}},
+        {110, {{data, text("1,2,ABC")}}},
+        {120, {{print, {}}, {rem, {}}}},
+        {130, {{data, {}}}},
+        {140, {{syntax_error, text("PRIMT X")}}},
+        {32767, {{end, {}}}},
+    };
+    expect_listing(saved_program({"A", "I", "A$", "B("}, lines),
+        {"10 PRINT A:GOTO 10", "20 IF A THEN PRINT ", "30 IF  NOT A THEN 20", "40 FOR I=1 TO 10 STEP 2",
+            "50 ON A GOTO 10,20", "60 DIM A$(10),B(5)", "70 B(1)=LEN(A$(2,3))", "80 LET A=1:NEXT I",
+            "90 PRINT \"HELLO\";A$:END ", "100 REM HI:THERE \"", "110 DATA 1,2,ABC", "120 PRINT :REM ", "130 DATA ",
+            "140 ERROR- PRIMT X", "32767 END "},
+        "Atari BASIC");
+}
+
+struct NumberCase {
+    Bytes stored;
+    const char* printed;
+};
+
+TEST(BasicListing, NumbersPrintAsTheAtarisFloatingPoint)
+{
+    const std::vector<NumberCase> cases = {
+        {{0x00, 0, 0, 0, 0, 0}, "0"},
+        {{0x40, 0x01, 0, 0, 0, 0}, "1"},
+        {{0x41, 0x01, 0x00, 0, 0, 0}, "100"},
+        {{0x42, 0x01, 0x23, 0x45, 0, 0}, "12345"},
+        {{0x40, 0x03, 0x14, 0x15, 0x92, 0x65}, "3.14159265"},
+        {{0x40, 0x01, 0x50, 0, 0, 0}, "1.5"},
+        {{0x3F, 0x50, 0, 0, 0, 0}, "0.5"},
+        {{0x3F, 0x01, 0, 0, 0, 0}, "0.01"},
+        {{0x3E, 0x10, 0, 0, 0, 0}, "1E-03"},
+        {{0x3E, 0x01, 0x23, 0, 0, 0}, "1.23E-04"},
+        {{0x44, 0x99, 0x99, 0x99, 0x99, 0x99}, "9999999999"},
+        {{0x45, 0x01, 0, 0, 0, 0}, "1E+10"},
+        {{0x45, 0x15, 0, 0, 0, 0}, "1.5E+11"},
+        {{0x70, 0x99, 0x99, 0x99, 0x99, 0x99}, "9.999999999E+97"},
+        {{0x0F, 0x01, 0, 0, 0, 0}, "1E-98"},
+        {{0xC0, 0x02, 0, 0, 0, 0}, "-2"},
+    };
+    std::vector<BasicLine> lines;
+    std::vector<std::string> expected;
+    for (unsigned i = 0; i < cases.size(); ++i) {
+        lines.push_back({i, {{print, number(cases[i].stored)}}});
+        expected.push_back(std::to_string(i) + " PRINT " + cases[i].printed);
+    }
+    expect_listing(saved_program({}, lines), expected, "Atari BASIC");
+}
+
+TEST(BasicListing, StringsAndTextKeepTheirRawBytes)
+{
+    Bytes low;
+    Bytes high;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (byte != 155) {
+            (byte < 128 ? low : high).push_back(static_cast<unsigned char>(byte));
+        }
+    }
+    const Bytes long_text(249, 'X');
+    const Bytes saved = saved_program({},
+        {{10, {{print, string(low)}}}, {20, {{print, string(high)}}}, {30, {{rem, high}}}, {40, {{rem, long_text}}}});
+    const std::string quoted_low = as_text(cat({{'"'}, low, {'"'}}));
+    const std::string quoted_high = as_text(cat({{'"'}, high, {'"'}}));
+    const BasicListing listed = list_basic_program(saved);
+    EXPECT_EQ(as_text(listed.listing),
+        as_text(listing({"10 PRINT " + quoted_low, "20 PRINT " + quoted_high, "30 REM " + as_text(high),
+            "40 REM " + as_text(long_text)})));
+    EXPECT_TRUE(listed.problems.empty());
+    // Line 40 is the longest that a line can be.
+    EXPECT_EQ(line_bytes({40, {{rem, long_text}}})[2], 255);
+}
+
+TEST(BasicListing, EveryTurboStatementIsItsKeywordAndOneBlank)
+{
+    constexpr std::array<const char*, 45> keywords = {"DPOKE", "MOVE", "-MOVE", "*F", "REPEAT", "UNTIL", "WHILE",
+        "WEND", "ELSE", "ENDIF", "BPUT", "BGET", "FILLTO", "DO", "LOOP", "EXIT", "DIR", "LOCK", "UNLOCK", "RENAME",
+        "DELETE", "PAUSE", "TIME$=", "PROC", "EXEC", "ENDPROC", "FCOLOR", "*L", nullptr, "RENUM", "DEL", "DUMP",
+        "TRACE", "TEXT", "BLOAD", "BRUN", "GO#", "#", "*B", "PAINT", "CLS", "DSOUND", "CIRCLE", "%PUT", "%GET"};
+    for (unsigned i = 0; i < keywords.size(); ++i) {
+        const auto token = static_cast<unsigned char>(56 + i);
+        SCOPED_TRACE(token);
+        // Token 84, a line of dashes, prints no keyword.
+        const std::string printed = keywords[i] != nullptr ? std::string(keywords[i]) + ' ' : std::string(30, '-');
+        expect_listing(saved_program({}, {{10, {{token, {}}}}}), {"10 " + printed}, "Turbo-BASIC XL");
+    }
+}
+
+TEST(BasicListing, TurboConstantsAndItsVariablesPastTheFirst128)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 131; ++i) {
+        names.push_back(std::string("N").append(std::to_string(i)));
+    }
+    const auto hex = [](Bytes six) { return cat({{0x0D}, six}); };
+    const std::vector<BasicLine> lines = {
+        {10,
+            {{print,
+                cat({hex({0x42, 0x05, 0x42, 0x72, 0, 0}), {comma}, hex({0x41, 0x02, 0x55, 0, 0, 0}), {comma},
+                    hex({0, 0, 0, 0, 0, 0})})}}},
+        {20, {{implied_let, cat({{0x00, 0x82, assign}, integer(1)})}}},
+    };
+    expect_listing(saved_program(names, lines), {"10 PRINT $D400,$FF,$0", "20 N130=1"}, "Turbo-BASIC XL");
+}
+
+TEST(BasicListing, TurboIndentsItsBlocks)
+{
+    const std::vector<BasicLine> lines = {
+        {10, {{proc, {variable(0)}}}},
+        {20, {{for_, cat({{variable(1), assign}, integer(1), {to}, integer(3)})}}},
+        {30, {{if_, {variable(1)}}}},
+        {40, {{repeat, {}}, {until, {variable(1)}}}},
+        {50, {{else_, {}}}},
+        {60, {{while_, {variable(1)}}}},
+        {70, {{do_, {}}}},
+        {80, {{loop, {}}}},
+        {90, {{wend, {}}}},
+        {100, {{endif, {}}, {print, {}}}},
+        {110, {{next, {variable(1)}}}},
+        {120, {{endproc, {}}}},
+        {130, {{endproc, {}}}},
+    };
+    expect_listing(saved_program({"P", "I"}, lines),
+        {"10 PROC P", "20   FOR I=1 TO 3", "30     IF I", "40       REPEAT :UNTIL I", "50     ELSE ",
+            "60       WHILE I", "70         DO ", "80         LOOP ", "90       WEND ", "100     ENDIF :PRINT ",
+            "110   NEXT I", "120 ENDPROC ", "130 ENDPROC "},
+        "Turbo-BASIC XL");
+}
+
+// The damaged cases: a well-formed program, changed as a protection or a cut-short copy would.
+struct DamageCase {
+    const char* name;
+    std::function<void(Bytes&, std::size_t statements)> damage;
+    std::vector<std::string> listed;
+    long line; // of the problem reported first
+    const char* problem; // words in its text
+};
+
+TEST(BasicListing, DamagedFilesListWhatCanBeListedAndSayWhatIsWrong)
+{
+    // 10 PRINT A, 20 PRINT B$ and 30 END take 7, 7 and 6 bytes.
+    const Bytes good = saved_program(
+        {"A", "B$"}, {{10, {{print, {variable(0)}}}}, {20, {{print, {variable(1)}}}}, {30, {{end, {}}}}});
+    const std::vector<std::string> all = {"10 PRINT A", "20 PRINT B$", "30 END "};
+    const std::vector<DamageCase> cases = {
+        {"too short", [](Bytes& b, std::size_t) { b.resize(10); }, {}, -1, "too short"},
+        {"first word", [](Bytes& b, std::size_t) { b[0] = 1; }, all, -1, "does not start with 0"},
+        {"cut short", [](Bytes& b, std::size_t s) { b.resize(s + 10); }, {"10 PRINT A", "20 "}, -1, "outside the file"},
+        {"trailing bytes",
+            [](Bytes& b, std::size_t) {
+                b.insert(b.end(), {1, 2, 3});
+            },
+            all, -1, "3 bytes after"},
+        {"line length 0", [](Bytes& b, std::size_t s) { b[s + 9] = 0; }, {"10 PRINT A"}, 20, "length is 0"},
+        {"line number past 32767", [](Bytes& b, std::size_t s) { b[s + 8] = 0x80; }, {"10 PRINT A"}, 32788,
+            "past 32767"},
+        {"line past the table", [](Bytes& b, std::size_t s) { b[s + 16] = 200; }, all, 30, "past the end"},
+        {"offset does not advance", [](Bytes& b, std::size_t s) { b[s + 10] = 3; }, {"10 PRINT A", "20 ", "30 END "},
+            20, "does not advance"},
+        {"offset past the line", [](Bytes& b, std::size_t s) { b[s + 10] = 9; }, all, 20, "past the end of its line"},
+        {"names scrambled", [](Bytes& b, std::size_t) { std::fill(b.begin() + 14, b.begin() + 17, 0x9B); },
+            {"10 PRINT V0", "20 PRINT V1$", "30 END "}, -1, "3 variable names"},
+        {"names missing", [](Bytes& b, std::size_t) { b[4] = b[2]; }, {"10 PRINT V0", "20 PRINT V1$", "30 END "}, -1,
+            "2 variable names"},
+        {"variable past the tables", [](Bytes& b, std::size_t s) { b[s + 5] = 0x85; },
+            {"10 PRINT V5", "20 PRINT B$", "30 END "}, 10, "variable 5"},
+        {"unknown operator", [](Bytes& b, std::size_t s) { b[s + 5] = 0x10; },
+            {"10 PRINT [token 16]", "20 PRINT B$", "30 END "}, 10, "unknown token 16"},
+        {"unknown statement", [](Bytes& b, std::size_t s) { b[s + 18] = 120; },
+            {"10 PRINT A", "20 PRINT B$", "30 [statement 120] "}, 30, "unknown statement token 120"},
+        {"number cut short", [](Bytes& b, std::size_t s) { b[s + 5] = 0x0E; }, {"10 PRINT ", "20 PRINT B$", "30 END "},
+            10, "numeric constant"},
+        {"string cut short", [](Bytes& b, std::size_t s) { b[s + 12] = 0x0F; },
+            {"10 PRINT A", "20 PRINT \"\"", "30 END "}, 20, "string constant"},
+    };
+    const auto statements = static_cast<std::size_t>(14 + (good[8] | good[9] << 8) - (good[2] | good[3] << 8));
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = good;
+        c.damage(damaged, statements);
+        const BasicListing listed = list_basic_program(damaged);
+        EXPECT_EQ(as_text(listed.listing), as_text(listing(c.listed)));
+        ASSERT_FALSE(listed.problems.empty());
+        EXPECT_EQ(listed.problems[0].line, c.line);
+        EXPECT_NE(listed.problems[0].text.find(c.problem), std::string::npos) << listed.problems[0].text;
+    }
+}
+
+TEST(BasicListing, TheSamplesForThePageList)
+{
+    for (const BasicSample& sample : basic_samples()) {
+        SCOPED_TRACE(sample.name);
+        const BasicListing listed = list_basic_program(sample.saved);
+        EXPECT_EQ(as_text(listed.listing), as_text(listing(sample.listed)));
+        EXPECT_EQ(listed.dialect, sample.dialect);
+        EXPECT_EQ(listed.problems.size(), sample.name == "DAMAGED" ? 1U : 0U);
+    }
+}
+
+TEST(BasicListing, LooksLikeSavedBasicOnlyForASavedProgramsHeader)
+{
+    const Bytes saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
+    EXPECT_TRUE(looks_like_saved_basic(saved));
+    EXPECT_FALSE(looks_like_saved_basic(listing({"10 PRINT A"})));
+    EXPECT_FALSE(looks_like_saved_basic({}));
+    EXPECT_FALSE(looks_like_saved_basic(Bytes(saved.begin(), saved.end() - 1)));
+}
+
+} // namespace
+} // namespace harlune::test

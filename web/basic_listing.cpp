@@ -1,0 +1,501 @@
+#include "basic_listing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+
+namespace harlune {
+namespace {
+
+constexpr unsigned char end_of_line = 155;
+constexpr std::size_t header_size = 14;
+constexpr unsigned last_line_number = 32767; // line 32768 holds the direct-mode line
+// Longer names and deeper indentation are taken as damage: without a bound, a crafted file of a
+// few kilobytes would list as gigabytes.
+constexpr std::size_t longest_name = 128;
+constexpr int deepest_indentation = 32;
+
+// Statement tokens: Atari BASIC's 0 to 55, then Turbo-BASIC XL's from 56.
+constexpr std::size_t first_turbo_statement = 56;
+constexpr std::array<std::string_view, 101> statement_names = {"REM", "DATA", "INPUT", "COLOR", "LIST", "ENTER", "LET",
+    "IF", "FOR", "NEXT", "GOTO", "GO TO", "GOSUB", "TRAP", "BYE", "CONT", "COM", "CLOSE", "CLR", "DEG", "DIM", "END",
+    "NEW", "OPEN", "LOAD", "SAVE", "STATUS", "NOTE", "POINT", "XIO", "ON", "POKE", "PRINT", "RAD", "READ", "RESTORE",
+    "RETURN", "RUN", "STOP", "POP", "?", "GET", "PUT", "GRAPHICS", "PLOT", "POSITION", "DOS", "DRAWTO", "SETCOLOR",
+    "LOCATE", "SOUND", "LPRINT", "CSAVE", "CLOAD", "", "ERROR-", "DPOKE", "MOVE", "-MOVE", "*F", "REPEAT", "UNTIL",
+    "WHILE", "WEND", "ELSE", "ENDIF", "BPUT", "BGET", "FILLTO", "DO", "LOOP", "EXIT", "DIR", "LOCK", "UNLOCK", "RENAME",
+    "DELETE", "PAUSE", "TIME$=", "PROC", "EXEC", "ENDPROC", "FCOLOR", "*L", "--", "RENUM", "DEL", "DUMP", "TRACE",
+    "TEXT", "BLOAD", "BRUN", "GO#", "#", "*B", "PAINT", "CLS", "DSOUND", "CIRCLE", "%PUT", "%GET"};
+
+namespace statement {
+constexpr unsigned char rem = 0, data = 1, if_ = 7, for_ = 8, next = 9, implied_let = 54, syntax_error = 55;
+constexpr unsigned char repeat = 60, until = 61, while_ = 62, wend = 63, else_ = 64, endif = 65, do_ = 69, loop = 70;
+constexpr unsigned char proc = 79, endproc = 81, dashes = 84;
+} // namespace statement
+
+// How LIST prints an operator or function token: not at all (no dialect defines it), bare, or
+// with a blank on each side (the word operators).
+enum class Print : unsigned char { undefined, bare, spaced };
+struct Operator {
+    std::string_view name;
+    Print print;
+};
+constexpr Operator undefined{"", Print::undefined};
+constexpr Operator bare(std::string_view name)
+{
+    return {name, Print::bare};
+}
+constexpr Operator spaced(std::string_view name)
+{
+    return {name, Print::spaced};
+}
+
+// Tokens 0x0E to 0x54 are Atari BASIC's, 0x55 on and the hex constant 0x0D Turbo-BASIC XL's. The
+// parentheses of arrays print nothing, since an array's name ends in its "(".
+constexpr unsigned char first_turbo_operator = 0x55;
+constexpr std::array<Operator, 0x6E> operators = {undefined, undefined, undefined, undefined, undefined, undefined,
+    undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined, undefined,
+    undefined, undefined, bare(","), bare("$"), bare(":"), bare(";"), bare(""), spaced("GOTO"), spaced("GOSUB"),
+    spaced("TO"), spaced("STEP"), spaced("THEN"), bare("#"), bare("<="), bare("<>"), bare(">="), bare("<"), bare(">"),
+    bare("="), bare("^"), bare("*"), bare("+"), bare("-"), bare("/"), spaced("NOT"), spaced("OR"), spaced("AND"),
+    bare("("), bare(")"), bare("="), bare("="), bare("<="), bare("<>"), bare(">="), bare("<"), bare(">"), bare("="),
+    bare("+"), bare("-"), bare("("), bare(""), bare(""), bare("("), bare("("), bare(","), bare("STR$"), bare("CHR$"),
+    bare("USR"), bare("ASC"), bare("VAL"), bare("LEN"), bare("ADR"), bare("ATN"), bare("COS"), bare("PEEK"),
+    bare("SIN"), bare("RND"), bare("FRE"), bare("EXP"), bare("LOG"), bare("CLOG"), bare("SQR"), bare("SGN"),
+    bare("ABS"), bare("INT"), bare("PADDLE"), bare("STICK"), bare("PTRIG"), bare("STRIG"), bare("DPEEK"), bare("&"),
+    bare("!"), bare("INSTR"), bare("INKEY$"), spaced("EXOR"), bare("HEX$"), bare("DEC"), spaced("DIV"), bare("FRAC"),
+    bare("TIME$"), bare("TIME"), spaced("MOD"), spaced("EXEC"), bare("RND"), bare("RAND"), bare("TRUNC"), bare("%0"),
+    bare("%1"), bare("%2"), bare("%3"), spaced("GO#"), bare("UINSTR"), bare("ERR"), bare("ERL")};
+
+namespace token {
+constexpr unsigned char turbo_variable = 0x00, hex_constant = 0x0D, number = 0x0E, string = 0x0F, then = 0x1B;
+} // namespace token
+constexpr std::size_t number_size = 6;
+
+// Built by appending: GCC 12 warns of an overlap that cannot happen in "..." + std::string.
+std::string with_number(std::string_view before, std::size_t number, std::string_view after = "")
+{
+    std::string text(before);
+    text += std::to_string(number);
+    text += after;
+    return text;
+}
+
+unsigned word(std::span<const unsigned char> bytes, std::size_t at)
+{
+    return bytes[at] | unsigned{bytes[at + 1]} << 8;
+}
+
+// The Atari's six-byte floating point: a sign bit and an exponent of 100 biased by 64, then ten
+// BCD digits. Plain from 0.01 to below 1E+10, in exponent form outside.
+void append_number(std::string& out, std::span<const unsigned char, number_size> bytes)
+{
+    std::string digits;
+    for (std::size_t i = 1; i < number_size; ++i) {
+        digits += static_cast<char>('0' + (bytes[i] >> 4));
+        digits += static_cast<char>('0' + (bytes[i] & 0x0F));
+    }
+    if (digits.find_first_not_of('0') == std::string::npos) {
+        out += '0';
+        return;
+    }
+    if ((bytes[0] & 0x80) != 0) {
+        out += '-';
+    }
+    const int exponent = (bytes[0] & 0x7F) - 64;
+    if (exponent >= -1 && exponent <= 4) {
+        const std::size_t point = 2 * static_cast<std::size_t>(exponent + 1);
+        std::string whole = digits.substr(0, point);
+        std::string fraction = digits.substr(point);
+        whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        out += whole.empty() ? "0" : whole;
+        if (!fraction.empty()) {
+            out += '.';
+            out += fraction;
+        }
+        return;
+    }
+    int decimal_exponent = 2 * exponent;
+    if (digits[0] == '0') {
+        digits.erase(0, 1);
+    } else {
+        ++decimal_exponent;
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    out += digits[0];
+    if (digits.size() > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
+    out += decimal_exponent < 0 ? "E-" : "E+";
+    const auto magnitude = static_cast<unsigned long>(decimal_exponent < 0 ? -decimal_exponent : decimal_exponent);
+    if (magnitude < 10) {
+        out += '0';
+    }
+    out += std::to_string(magnitude);
+}
+
+// Turbo-BASIC XL keeps a hex constant as its value in floating point; LIST gives it back in hex.
+// A value that is not a whole number from 0 to 65535 is printed in decimal after the $.
+bool append_hex(std::string& out, std::span<const unsigned char, number_size> bytes)
+{
+    std::string decimal;
+    append_number(decimal, bytes);
+    out += '$';
+    if (decimal.size() > 5 || decimal.find_first_not_of("0123456789") != std::string::npos) {
+        out += decimal;
+        return false;
+    }
+    const unsigned long value = std::accumulate(decimal.begin(), decimal.end(), 0UL,
+        [](unsigned long sum, char digit) { return 10 * sum + static_cast<unsigned long>(digit - '0'); });
+    if (value > 0xFFFF) {
+        out += decimal;
+        return false;
+    }
+    constexpr std::string_view hex_digits = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned long rest = value; hex.empty() || rest != 0; rest >>= 4) {
+        hex.insert(hex.begin(), hex_digits[rest & 0x0F]);
+    }
+    out += hex;
+    return true;
+}
+
+bool valid_name(std::string_view name)
+{
+    if (name.empty() || name.size() > longest_name || name[0] < 'A' || name[0] > 'Z') {
+        return false;
+    }
+    std::string_view body = name;
+    if (body.back() == '$' || body.back() == '(') {
+        body.remove_suffix(1);
+    }
+    return std::all_of(
+        body.begin(), body.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+struct Tables {
+    std::span<const unsigned char> names;
+    std::span<const unsigned char> values;
+    std::span<const unsigned char> lines;
+};
+
+// The header's seven words are addresses, the first of them 0 and the second where the file's
+// bytes after the header begin. Each table is clamped into the file and after the one before it.
+Tables read_header(std::span<const unsigned char> saved, std::vector<BasicProblem>& problems)
+{
+    if (saved.size() < header_size) {
+        problems.push_back({-1, "the file is too short for the header of a SAVEd program"});
+        return {};
+    }
+    if (word(saved, 0) != 0) {
+        problems.push_back({-1, "the header does not start with 0: this may not be a SAVEd program"});
+    }
+    const unsigned base = word(saved, 2);
+    std::array<std::size_t, 6> at{};
+    std::size_t previous = header_size;
+    bool clamped = false;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const unsigned address = word(saved, 2 + 2 * i);
+        const std::size_t offset = address < base ? 0 : address - base + header_size;
+        at[i] = std::clamp(offset, previous, saved.size());
+        clamped = clamped || at[i] != offset;
+        previous = at[i];
+    }
+    if (clamped) {
+        problems.push_back(
+            {-1, "the header points outside the file or out of order: the file is damaged or cut short"});
+    } else if (at[5] < saved.size()) {
+        problems.push_back(
+            {-1, std::to_string(saved.size() - at[5]) + " bytes after the end of the program were left out"});
+    }
+    // at: variable names, their end, variable values, statements, the direct-mode line, the end.
+    return {
+        saved.subspan(at[0], at[1] - at[0]), saved.subspan(at[2], at[3] - at[2]), saved.subspan(at[3], at[4] - at[3])};
+}
+
+// A variable whose name is missing or scrambled (as "protected" programs do) is shown as V and its
+// number, with the $ or ( that its value entry's type calls for.
+std::vector<std::string> read_names(const Tables& tables, std::vector<BasicProblem>& problems)
+{
+    std::vector<std::string> names;
+    std::string name;
+    for (const unsigned char c : tables.names) {
+        name += static_cast<char>(c & 0x7F);
+        if ((c & 0x80) != 0) {
+            names.push_back(name);
+            name.clear();
+        }
+    }
+    const std::size_t count = std::max(names.size(), tables.values.size() / 8);
+    names.resize(count);
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (valid_name(names[i])) {
+            continue;
+        }
+        ++replaced;
+        names[i] = with_number("V", i);
+        if (8 * i < tables.values.size()) {
+            const unsigned char type = tables.values[8 * i];
+            names[i] += (type & 0x80) != 0 ? "$" : (type & 0x40) != 0 ? "(" : "";
+        }
+    }
+    if (replaced != 0) {
+        problems.push_back({-1,
+            std::to_string(replaced)
+                + " variable names are missing or scrambled: they are shown as V and the variable's number"});
+    }
+    return names;
+}
+
+struct Line {
+    unsigned number;
+    std::string text; // the statements, as LIST prints them
+    int outdent; // 1 when the line starts by closing a Turbo-BASIC XL block
+    int depth_change;
+};
+
+class Lister {
+public:
+    Lister(std::span<const unsigned char> table, const std::vector<std::string>& names,
+        std::vector<BasicProblem>& problems)
+        : table_(table),
+          names_(names),
+          problems_(problems)
+    {
+    }
+
+    std::vector<Line> lines()
+    {
+        std::vector<Line> lines;
+        std::size_t at = 0;
+        while (table_.size() - at >= 3) {
+            const unsigned number = word(table_, at);
+            const std::size_t length = table_[at + 2];
+            line_ = static_cast<long>(number);
+            if (number > last_line_number) {
+                problem("a line number past 32767 stands before the end of the statement table: the lines from it "
+                        "are left out");
+                return lines;
+            }
+            if (length < 3) {
+                problem(with_number(
+                    "the line length is ", length, ", shorter than a line: the lines after it cannot be found"));
+                return lines;
+            }
+            std::size_t end = at + length;
+            if (end > table_.size()) {
+                problem("the line runs past the end of the statement table");
+                end = table_.size();
+            }
+            lines.push_back(line(at, end));
+            at += length;
+            if (at > table_.size()) {
+                return lines;
+            }
+        }
+        if (at != table_.size()) {
+            line_ = -1;
+            problem("the statement table ends inside a line");
+        }
+        return lines;
+    }
+
+    bool turbo() const { return turbo_ || names_.size() > 128; }
+
+private:
+    Line line(std::size_t start, std::size_t end)
+    {
+        Line result{static_cast<unsigned>(line_), "", 0, 0};
+        std::size_t at = start + 3;
+        bool first = true;
+        while (at < end) {
+            const std::size_t next = start + table_[at];
+            if (next <= at) {
+                problem("a statement offset does not advance: the rest of the line is left out");
+                break;
+            }
+            std::size_t statement_end = next;
+            if (statement_end > end) {
+                problem("a statement runs past the end of its line");
+                statement_end = end;
+            }
+            if (at + 1 < statement_end) {
+                const Block block = statement(result.text, table_.subspan(at + 1, statement_end - at - 1));
+                if (first && (block == Block::closes || block == Block::turns)) {
+                    result.outdent = 1;
+                }
+                result.depth_change += block == Block::opens ? 1 : block == Block::closes ? -1 : 0;
+                first = false;
+            }
+            at = next;
+        }
+        return result;
+    }
+
+    // What a statement does to Turbo-BASIC XL's indentation: ELSE turns a block, printed one
+    // level out.
+    enum class Block { none, opens, closes, turns };
+
+    Block statement(std::string& out, std::span<const unsigned char> bytes)
+    {
+        const unsigned char token = bytes[0];
+        const std::span<const unsigned char> rest = bytes.subspan(1);
+        if (token >= statement_names.size()) {
+            problem(with_number("unknown statement token ", token));
+            out += with_number("[statement ", token, "] ");
+        } else if (token == statement::dashes) {
+            out += std::string(30, '-');
+        } else if (token != statement::implied_let) {
+            out += statement_names[token];
+            out += ' ';
+        }
+        turbo_ = turbo_ || (token >= first_turbo_statement && token < statement_names.size());
+        if (token == statement::rem || token == statement::data || token == statement::syntax_error) {
+            const std::size_t length = !rest.empty() && rest.back() == end_of_line ? rest.size() - 1 : rest.size();
+            out.append(reinterpret_cast<const char*>(rest.data()), length);
+            return Block::none;
+        }
+        const bool then = expression(out, rest);
+        switch (token) {
+        case statement::if_: return then ? Block::none : Block::opens;
+        case statement::for_:
+        case statement::repeat:
+        case statement::while_:
+        case statement::do_:
+        case statement::proc: return Block::opens;
+        case statement::next:
+        case statement::until:
+        case statement::wend:
+        case statement::endif:
+        case statement::loop:
+        case statement::endproc: return Block::closes;
+        case statement::else_: return Block::turns;
+        default: return Block::none;
+        }
+    }
+
+    // Prints the tokens after a statement's keyword; true when THEN was among them.
+    bool expression(std::string& out, std::span<const unsigned char> bytes)
+    {
+        bool then = false;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const unsigned char token = bytes[at++];
+            if (token >= 0x80 || token == token::turbo_variable) {
+                if (token == token::turbo_variable) {
+                    if (at == bytes.size()) {
+                        problem("a variable token is cut short");
+                        break;
+                    }
+                    turbo_ = true;
+                }
+                const std::size_t index = token >= 0x80 ? token - 0x80U : 0x80U + (bytes[at++] & 0x7FU);
+                variable(out, index);
+            } else if (token == token::number || token == token::hex_constant) {
+                if (bytes.size() - at < number_size) {
+                    problem("a numeric constant is cut short");
+                    break;
+                }
+                const auto value = bytes.subspan(at).first<number_size>();
+                if (token == token::number) {
+                    append_number(out, value);
+                } else {
+                    turbo_ = true;
+                    if (!append_hex(out, value)) {
+                        problem("a hex constant is not a whole number from 0 to 65535");
+                    }
+                }
+                at += number_size;
+            } else if (token == token::string) {
+                const std::size_t length = at < bytes.size() ? bytes[at++] : 1;
+                const std::size_t kept = std::min(length, bytes.size() - at);
+                if (kept < length) {
+                    problem("a string constant is cut short");
+                }
+                out += '"';
+                out.append(reinterpret_cast<const char*>(bytes.data() + at), kept);
+                out += '"';
+                at += kept;
+            } else if (token >= operators.size() || operators[token].print == Print::undefined) {
+                problem(with_number("unknown token ", token));
+                out += with_number("[token ", token, "]");
+            } else {
+                const Operator& op = operators[token];
+                turbo_ = turbo_ || token >= first_turbo_operator;
+                then = then || token == token::then;
+                if (op.print == Print::spaced) {
+                    out += ' ';
+                    out += op.name;
+                    out += ' ';
+                } else {
+                    out += op.name;
+                }
+            }
+        }
+        return then;
+    }
+
+    void variable(std::string& out, std::size_t index)
+    {
+        if (index < names_.size()) {
+            out += names_[index];
+        } else {
+            problem(with_number("variable ", index, " is not in the variable tables"));
+            out += with_number("V", index);
+        }
+    }
+
+    void problem(std::string text) { problems_.push_back({line_, std::move(text)}); }
+
+    std::span<const unsigned char> table_;
+    const std::vector<std::string>& names_;
+    std::vector<BasicProblem>& problems_;
+    long line_ = -1;
+    bool turbo_ = false;
+};
+
+} // namespace
+
+BasicListing list_basic_program(std::span<const unsigned char> saved)
+{
+    BasicListing result;
+    const Tables tables = read_header(saved, result.problems);
+    const std::vector<std::string> names = read_names(tables, result.problems);
+    Lister lister(tables.lines, names, result.problems);
+    const std::vector<Line> lines = lister.lines();
+    const bool turbo = lister.turbo();
+    result.dialect = turbo ? "Turbo-BASIC XL" : "Atari BASIC";
+    int depth = 0;
+    for (const Line& line : lines) {
+        std::string text = std::to_string(line.number) + ' ';
+        if (turbo) {
+            text.append(2 * static_cast<std::size_t>(std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');
+            depth = std::max(depth + line.depth_change, 0);
+        }
+        text += line.text;
+        result.listing.insert(result.listing.end(), text.begin(), text.end());
+        result.listing.push_back(end_of_line);
+    }
+    return result;
+}
+
+bool looks_like_saved_basic(std::span<const unsigned char> saved) noexcept
+{
+    if (saved.size() < header_size || word(saved, 0) != 0) {
+        return false;
+    }
+    for (std::size_t i = 1; i < 6; ++i) {
+        if (word(saved, 2 * i) > word(saved, 2 * i + 2)) {
+            return false;
+        }
+    }
+    const unsigned length = word(saved, 12) - word(saved, 2);
+    return (word(saved, 8) - word(saved, 6)) % 8 == 0 && header_size + length <= saved.size();
+}
+
+} // namespace harlune
