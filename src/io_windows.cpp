@@ -76,8 +76,8 @@ bool index_info(HANDLE handle, FileId& id) noexcept
 }
 
 // FileIdInfo is missing before Windows 8, and Wine 8 answers GetFileInformationByHandle for
-// handles that it made from Linux descriptors with ERROR_INVALID_HANDLE: each is tried, both
-// handles alike, since the two give different ids for one file on ReFS.
+// handles that it made from Linux descriptors with ERROR_INVALID_HANDLE. Both handles are asked
+// alike, since the two calls' ids are not of one form.
 bool same_disk_file(HANDLE input, HANDLE output) noexcept
 {
     if (::GetFileType(input) != FILE_TYPE_DISK || ::GetFileType(output) != FILE_TYPE_DISK) {
@@ -85,12 +85,10 @@ bool same_disk_file(HANDLE input, HANDLE output) noexcept
     }
     FileId input_id;
     FileId output_id;
-    for (const auto ask : {id_info, index_info}) {
-        if (ask(input, input_id) && ask(output, output_id)) {
-            return input_id == output_id;
-        }
+    if (id_info(input, input_id) && id_info(output, output_id)) {
+        return input_id == output_id;
     }
-    return false;
+    return index_info(input, input_id) && index_info(output, output_id) && input_id == output_id;
 }
 
 bool position(HANDLE handle, LONGLONG& at) noexcept
