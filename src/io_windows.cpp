@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <io.h>
@@ -110,6 +111,7 @@ CompareObjects compare_object_handles() noexcept
     for (const wchar_t* name : {L"kernelbase.dll", L"kernel32.dll"}) {
         if (const HMODULE module = ::GetModuleHandleW(name); module != nullptr) {
             if (const FARPROC found = ::GetProcAddress(module, "CompareObjectHandles"); found != nullptr) {
+                // Through void (*)(), the one cast between function types that GCC does not warn of.
                 return reinterpret_cast<CompareObjects>(reinterpret_cast<void (*)()>(found));
             }
         }
