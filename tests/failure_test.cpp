@@ -43,9 +43,7 @@ struct Memory : harlune::test::PosixProgram {
 struct ClosedInput : harlune::test::PosixProgram {
     ClosedInput() : PosixProgram("with standard input closed, Wine's own services keep the output open") {}
 };
-struct SameFile : harlune::test::PosixProgram {
-    SameFile() : PosixProgram("cmd refuses to open one file both ways (a sharing violation)") {}
-};
+struct SameFile : ::testing::Test {};
 struct SamePipe : harlune::test::PosixProgram {
     SamePipe() : PosixProgram("the Windows build guards disk files only") {}
 };
@@ -131,6 +129,8 @@ struct SameFileCase {
     off_t output_offset;
     off_t input_offset;
     bool refused;
+    // Where the Windows program cannot tell this case from another (see docs/design.md).
+    enum class OnWindows { alike, refused, not_run } on_windows = OnWindows::alike;
 };
 
 // Refused where the output would overwrite input not yet read, or where the shell has emptied
@@ -141,18 +141,26 @@ TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
     const std::string content = "10 PRINT\x9b" + std::string(300 * 1024, '\x7f') + "20 END\x9b";
     const auto end = static_cast<off_t>(content.size());
     const SameFileCase cases[] = {
-        {"harlune < f >> f", content, O_WRONLY | O_APPEND, false, 0, 0, true},
+        // Windows shows no append mode, and Wine leaves the output's pointer at 0: the run would
+        // fill the disk there.
+        {"harlune < f >> f", content, O_WRONLY | O_APPEND, false, 0, 0, true, SameFileCase::OnWindows::not_run},
         {"harlune 0<> f 1>&0", content, O_RDWR, true, 0, 0, true},
+        {"harlune 0<> f 1>&0 with nothing left to read", content, O_RDWR, true, end, end, false},
         {"output ahead of input", content, O_WRONLY, false, 5, 0, true},
         {"harlune < f > f, f emptied by the shell", "", O_WRONLY, false, 0, 0, true},
-        {"harlune < empty >> empty", "", O_WRONLY | O_APPEND, false, 0, 0, false},
+        {"harlune < empty >> empty", "", O_WRONLY | O_APPEND, false, 0, 0, false, SameFileCase::OnWindows::refused},
         {"appending with the input at its end", content, O_WRONLY | O_APPEND, false, 0, end, false},
-        {"harlune < empty 1<> empty", "", O_RDWR, false, 0, 0, false},
+        {"harlune < empty 1<> empty", "", O_RDWR, false, 0, 0, false, SameFileCase::OnWindows::refused},
         {"a file opened write-only and not emptied, both at the start", content, O_WRONLY, false, 0, 0, false},
         {"an empty file, the input past its start", "", O_WRONLY, false, 0, 5, false},
         {"an empty file, the output past its start", "", O_WRONLY, false, 5, 0, false},
     };
+    const bool windows = harlune::test::program_is_windows();
     for (const SameFileCase& c : cases) {
+        if (windows && c.on_windows == SameFileCase::OnWindows::not_run) {
+            continue;
+        }
+        const bool refused = c.refused || (windows && c.on_windows == SameFileCase::OnWindows::refused);
         const harlune::test::NamedFile file(c.content);
         const Fd output = file.open(c.output_flags);
         const Fd input = c.shared ? Fd(::dup(output.get())) : file.open(O_RDONLY);
@@ -160,10 +168,15 @@ TEST_F(SameFile, IsRefusedOnlyWhereItWouldDoHarm)
         ::lseek(input.get(), c.input_offset, SEEK_SET);
         const auto result
             = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
-        EXPECT_EQ(result.err, c.refused ? message("input file is output file", 0) : "") << c.name;
-        EXPECT_TRUE(exited_with(result, c.refused ? 1 : 0)) << c.name << ": status " << result.status;
-        const bool converts = !c.refused && c.input_offset < static_cast<off_t>(c.content.size());
+        EXPECT_EQ(result.err, refused ? message("input file is output file", 0) : "") << c.name;
+        EXPECT_TRUE(exited_with(result, refused ? 1 : 0)) << c.name << ": status " << result.status;
+        const bool converts = !refused && c.input_offset < static_cast<off_t>(c.content.size());
         EXPECT_TRUE(same_bytes(file.contents(), converts ? harlune::test::converted(c.content) : c.content)) << c.name;
+        if (refused) {
+            // Whatever the program tried the streams with, it put back.
+            EXPECT_EQ(::lseek(output.get(), 0, SEEK_CUR), c.output_offset) << c.name;
+            EXPECT_EQ(::lseek(input.get(), 0, SEEK_CUR), c.input_offset) << c.name;
+        }
     }
 }
 
@@ -287,6 +300,9 @@ private:
 
 TEST_F(SameFile, BlockDeviceIsGuardedAsAFileIs)
 {
+    if (harlune::test::program_is_windows()) {
+        GTEST_SKIP() << "Wine shows a Linux block device to a Windows program as an empty disk file";
+    }
     const std::string content = harlune::test::listing(std::size_t{1} << 20);
     const harlune::test::NamedFile backing(content);
     const LoopDevice device(backing.path());

@@ -206,6 +206,19 @@ TEST_F(Terminal, ArgumentsTypedAtATerminalAreAnsweredWithOneLine)
     }
 }
 
+// On every platform: NUL on Windows, like /dev/null, is a character device, neither a terminal
+// nor a file that the output could overwrite.
+TEST(Program, NullDeviceBothWaysIsNoTerminalAndNoSameFile)
+{
+    const harlune::test::Fd in(::open("/dev/null", O_RDONLY));
+    const harlune::test::Fd out(::open("/dev/null", O_WRONLY));
+    ASSERT_TRUE(in.get() >= 0 && out.get() >= 0) << std::strerror(errno);
+    const auto result
+        = run("", {.args = {"GAME.LST"}, .in = harlune::test::given(in.get()), .out = harlune::test::given(out.get())});
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(exited_with(result, 0)) << "status " << result.status;
+}
+
 // What one read returns is written before the program waits for more input.
 TEST(Program, PassesEachLineOnWithoutWaitingForMore)
 {
