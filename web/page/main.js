@@ -62,7 +62,8 @@ function render(entry) {
     const name = document.createElement('strong');
     name.textContent = entry.path;
     const about = document.createElement('span');
-    about.textContent = entry.error ? 'could not be read' : `${sizeText(entry.file.size)}, ${kinds[entry.kind].label}`;
+    about.textContent = entry.error ? 'could not be read'
+        : [sizeText(entry.file.size), kinds[entry.kind]?.label].filter(Boolean).join(', ');
     const actions = document.createElement('div');
     actions.className = 'actions';
     const message = document.createElement('p');
@@ -74,7 +75,7 @@ function render(entry) {
         actions.append(
             link(entry.converted, convertedName(entry.path.split('/').pop()), `Download ${convertedName(entry.path.split('/').pop())}`),
             button('Preview', () => showPreview(entry)));
-    } else if (kinds[entry.kind].advice) {
+    } else if (kinds[entry.kind]?.advice) {
         row.dataset.state = 'flagged';
         message.textContent = kinds[entry.kind].advice;
         actions.append(button('Convert anyway', () => convertEntries([entry], true)));
@@ -82,6 +83,7 @@ function render(entry) {
         row.dataset.state = 'waiting';
         message.textContent = 'Converting…';
     }
+    row.dataset.name = entry.path;
     row.dataset.kind = entry.kind ?? 'unknown';
     row.replaceChildren(name, ' ', about, ...(message.textContent ? [message] : []), actions);
     return row;
