@@ -7,8 +7,8 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { browsers, download, launch, openPage } from './browsers.js';
-import { allBytes, nativeConversion, output, randomBytes } from './environment.js';
+import { browsers, download, launch, openPage } from '../browsers.js';
+import { allBytes, nativeConversion, output, page, randomBytes } from './environment.js';
 
 const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
 const random = randomBytes(1 << 20, 12345);
@@ -70,12 +70,12 @@ for (const name of browsers) {
     describe(name, () => {
         let browser;
         before(async () => {
-            browser = await launch(name);
+            browser = await launch(name, output);
         });
         after(() => browser?.browser.close());
 
         test('picked files download converted, byte for byte, and the zip holds them all', async () => {
-            const { tab, requests, errors, downloads } = await openPage(browser);
+            const { tab, requests, errors, downloads } = await openPage(browser, page);
             assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'simd128');
             const paths = writeSamples(mkdtempSync(join(output, 'samples-')));
             await (await tab.$('#pick')).uploadFile(...paths);
@@ -115,7 +115,7 @@ for (const name of browsers) {
         });
 
         test('a dropped file that cannot be read is named, and the others still convert', async () => {
-            const { tab, requests, downloads } = await openPage(browser, unreadable);
+            const { tab, requests, downloads } = await openPage(browser, page, unreadable);
             await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
             await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
             assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent), /BROKEN\.LST could not be read/);
@@ -126,7 +126,7 @@ for (const name of browsers) {
         });
 
         test('the preview shows inverse video, graphics and control codes as the Atari did', async () => {
-            const { tab, requests, downloads } = await openPage(browser);
+            const { tab, requests, downloads } = await openPage(browser, page);
             await drop(tab, [['LISTING.LST', listing]]);
             await tab.waitForSelector('#preview-section:not([hidden])');
             const shown = await tab.$eval('#preview', (pre) => ({
@@ -146,7 +146,7 @@ for (const name of browsers) {
         });
 
         test('a browser without SIMD gets the other module, byte for byte', async () => {
-            const { tab, requests, downloads } = await openPage(browser, withoutSimd);
+            const { tab, requests, downloads } = await openPage(browser, page, withoutSimd);
             assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'swar');
             await drop(tab, [['RANDOM.DAT', random]]);
             await tab.waitForSelector(`${row('RANDOM.DAT')}[data-state="converted"]`);

@@ -4,12 +4,10 @@ import { mkdirSync, mkdtempSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { output, page as pagePath } from './environment.js';
 
 export const browsers = ['chromium', 'firefox'];
-export const pageUrl = pathToFileURL(pagePath).href;
-
-export async function launch(name) {
+// name is one of browsers; the profile and downloads go in a new folder under output.
+export async function launch(name, output) {
     mkdirSync(output, { recursive: true });
     const profile = mkdtempSync(join(output, `${name}-profile-`));
     const downloads = mkdtempSync(join(output, `${name}-downloads-`));
@@ -37,14 +35,15 @@ export async function launch(name) {
                 'browser.download.always_ask_before_handling_new_types': false,
             },
         });
-    return { name, browser, downloads };
+    return { name, browser, downloads, output };
 }
 
 // A fresh tab on the page, ready to convert, that records every request other than the page's
-// own load. before runs in the page before its own script.
-// Chromium downloads into a folder of the tab's own, where a name taken is replaced; Firefox
-// into the browser's, where it gets a new name.
-export async function openPage({ name, browser, downloads: browserDownloads }, before) {
+// own load. before runs in the page before its own script. Chromium downloads into a folder of
+// the tab's own, where a name taken is replaced; Firefox into the browser's, where it gets a new
+// name.
+export async function openPage({ name, browser, downloads: browserDownloads, output }, page, before) {
+    const pageUrl = pathToFileURL(page).href;
     const downloads = name === 'chromium' ? mkdtempSync(join(output, `${name}-downloads-`)) : browserDownloads;
     const tab = await browser.newPage();
     const requests = [];
