@@ -10,6 +10,7 @@ import { unzipSync } from 'fflate';
 import { browsers, download, launch, openPage } from '../browsers.js';
 import { allBytes, nativeConversion, output, page, randomBytes } from './environment.js';
 
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
 const random = randomBytes(1 << 20, 12345);
 random[0] = 0x41;
@@ -142,6 +143,35 @@ for (const name of browsers) {
             assert.ok(readFileSync(path).equals(nativeConversion(listing)), 'the download is the bytes, not the view');
             await tab.setViewport({ width: 800, height: 700 });
             await tab.screenshot({ path: join(output, `page-${name}.png`) });
+            assert.deepEqual(requests, []);
+        });
+
+        test('from the keyboard alone, at 320 px, light and dark, with no accessibility violation', async (t) => {
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await tab.setViewport({ width: 320, height: 640 });
+            await drop(tab, [['LISTING.LST', listing], ['SAVED.BAS', saved]]);
+            await tab.waitForSelector('#preview-section:not([hidden])');
+            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+
+            // Tab reaches the pickers, then the download, which Enter starts.
+            const focused = [];
+            for (let presses = 0; presses < 6; ++presses) {
+                await tab.keyboard.press('Tab');
+                focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            }
+            assert.deepEqual(focused.slice(0, 4), ['pick', 'pick-folder', 'Download LISTING.LST.txt', 'Preview']);
+            await tab.evaluate(() => document.querySelector('li a[download]').focus());
+            const path = await download(downloads, () => tab.keyboard.press('Enter'));
+            assert.ok(readFileSync(path).equals(nativeConversion(listing)));
+
+            if (name !== 'chromium') return t.skip('axe-core runs in Chromium');
+            await tab.evaluate(axeSource);
+            for (const scheme of ['light', 'dark']) {
+                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                const { violations } = await tab.evaluate(() => window.axe.run(document));
+                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+                await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
+            }
             assert.deepEqual(requests, []);
         });
 
