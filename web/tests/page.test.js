@@ -146,7 +146,7 @@ for (const name of browsers) {
             assert.deepEqual(requests, []);
         });
 
-        test('from the keyboard alone, at 320 px, light and dark, with no accessibility violation', async (t) => {
+        test('from the keyboard alone, at 320 px, light and dark, with no accessibility violation', async () => {
             const { tab, requests, downloads } = await openPage(browser, page);
             await tab.setViewport({ width: 320, height: 640 });
             await drop(tab, [['LISTING.LST', listing], ['SAVED.BAS', saved]]);
@@ -163,16 +163,39 @@ for (const name of browsers) {
             await tab.evaluate(() => document.querySelector('li a[download]').focus());
             const path = await download(downloads, () => tab.keyboard.press('Enter'));
             assert.ok(readFileSync(path).equals(nativeConversion(listing)));
+            assert.deepEqual(requests, []);
 
-            if (name !== 'chromium') return t.skip('axe-core runs in Chromium');
+            // Colour schemes are emulated, and axe-core run, in Chromium.
+            if (name !== 'chromium') return;
             await tab.evaluate(axeSource);
             for (const scheme of ['light', 'dark']) {
                 await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
                 const { violations } = await tab.evaluate(() => window.axe.run(document));
                 assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-                await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
             }
-            assert.deepEqual(requests, []);
+        });
+
+        test('100 MiB convert a chunk at a time: the page answers, the bar moves, memory stays small', async (t) => {
+            if (name !== 'chromium') return t.skip('the script heap is measured in Chromium');
+            const big = randomBytes(100 << 20, 777);
+            big[0] = 0x41;
+            const path = join(mkdtempSync(join(output, 'big-')), 'BIG.DAT');
+            writeFileSync(path, big);
+            const { tab, downloads } = await openPage(browser, page);
+            await (await tab.$('#pick')).uploadFile(path);
+            const progress = new Set();
+            let heap = 0;
+            // Each look is the page answering while it converts.
+            while (!(await tab.$eval('#status', (p) => p.textContent))) {
+                progress.add(await tab.$eval('#progress', (bar) => bar.value));
+                heap = Math.max(heap, (await tab.metrics()).JSHeapUsedSize);
+            }
+            assert.ok(progress.size > 2, `the bar showed ${[...progress]}`);
+            assert.ok(heap < 32 << 20, `script heap ${heap} bytes`);
+            const converted = readFileSync(await download(downloads, () => tab.click('li a[download]')));
+            assert.equal(converted.length, big.length);
+            assert.ok(converted.equals(nativeConversion(big)));
         });
 
         test('a browser without SIMD gets the other module, byte for byte', async () => {
