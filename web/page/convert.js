@@ -24,10 +24,11 @@ export async function loadConverter(modules) {
     const path = String.fromCharCode(...name.subarray(0, name.indexOf(0)));
 
     // The converted bytes of blob, as a Blob of chunks, telling onProgress how many bytes are done.
-    async function convert(blob, onProgress = () => {}) {
+    // first, if given, is the first chunk, already read.
+    async function convert(blob, onProgress = () => {}, first = undefined) {
         const parts = [];
         for (let done = 0; done < blob.size; ) {
-            const chunk = new Uint8Array(await blob.slice(done, done + chunkSize).arrayBuffer());
+            const chunk = done === 0 && first ? first : new Uint8Array(await blob.slice(done, done + chunkSize).arrayBuffer());
             at(block, chunk.length).set(chunk);
             convertInPlace(block, chunk.length);
             parts.push(new Blob([at(block, chunk.length)]));

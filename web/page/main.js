@@ -148,11 +148,13 @@ async function convertEntries(chosen, anyway = false) {
     progress.hidden = false;
     for (const entry of chosen) {
         try {
-            if (!entry.kind) entry.kind = kindOf(new Uint8Array(await entry.file.slice(0, 2).arrayBuffer()));
+            // The first chunk tells the kind and is the first to be converted.
+            const first = new Uint8Array(await entry.file.slice(0, chunkSize).arrayBuffer());
+            entry.kind ??= kindOf(first);
             if (entry.kind === 'text' || anyway) {
                 entry.converted = await converter.convert(entry.file, (done) => {
                     progress.value = before + done;
-                });
+                }, first);
             }
         } catch (error) {
             entry.error = error.message || error.name;
