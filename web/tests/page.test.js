@@ -2,7 +2,7 @@
 // download and the zip compared byte for byte with the native program, the flags, the preview,
 // the module without SIMD, and not one network request.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -100,6 +100,7 @@ for (const name of browsers) {
                 assert.equal(await tab.$(`${row(file)} a[download]`), null);
             }
             assert.match(await tab.$eval('#status', (p) => p.textContent), /3 of 5 converted, 2 not text/);
+            await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
 
             const zipped = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
             assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
@@ -112,6 +113,23 @@ for (const name of browsers) {
             const anyway = readFileSync(await download(downloads, () => tab.click(`${row('SAVED.BAS')} a[download]`)));
             assert.ok(anyway.equals(nativeConversion(saved)));
             assert.deepEqual(errors, []);
+            assert.deepEqual(requests, []);
+        });
+
+        test('a picked folder converts every file in it, and the zip keeps its folders', async (t) => {
+            if (name !== 'chromium') return t.skip('Firefox\'s WebDriver BiDi sets no folder on an input');
+            const folder = join(mkdtempSync(join(output, 'folder-')), 'DISK1');
+            mkdirSync(join(folder, 'GAMES'), { recursive: true });
+            writeFileSync(join(folder, 'HELLO.LST'), hello);
+            writeFileSync(join(folder, 'GAMES', 'LISTING.LST'), listing);
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await (await tab.$('#pick-folder')).uploadFile(folder);
+            await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
+            assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
+            const zipped = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
+            assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
+            assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
             assert.deepEqual(requests, []);
         });
 
