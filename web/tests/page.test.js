@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
 import { browsers, download, launch, openPage } from '../browsers.js';
@@ -214,6 +215,22 @@ for (const name of browsers) {
             const converted = readFileSync(await download(downloads, () => tab.click('li a[download]')));
             assert.equal(converted.length, big.length);
             assert.ok(converted.equals(nativeConversion(big)));
+        });
+
+        test('without JavaScript or WebAssembly the page says so in one line', async () => {
+            const cases = [['WebAssembly', () => delete globalThis.WebAssembly]];
+            if (name === 'chromium') cases.push(['JavaScript', null]);
+            for (const [missing, remove] of cases) {
+                const tab = await browser.browser.newPage();
+                if (remove) await tab.evaluateOnNewDocument(remove);
+                else await tab.setJavaScriptEnabled(false);
+                await tab.goto(pathToFileURL(page).href);
+                const shown = await tab.evaluate(() => [...document.querySelectorAll('main > p, #app')]
+                    .filter((element) => element.checkVisibility()).map((element) => element.id || 'intro'));
+                assert.deepEqual(shown, ['intro', 'needs'], missing);
+                assert.match(await tab.$eval('#needs', (p) => p.textContent), /needs JavaScript and WebAssembly/);
+                await tab.close();
+            }
         });
 
         test('a browser without SIMD gets the other module, byte for byte', async () => {
