@@ -69,7 +69,7 @@ function render(entry) {
     const message = document.createElement('p');
     if (entry.error) {
         row.dataset.state = 'error';
-        message.textContent = `${entry.path} could not be read (${entry.error}); the other files are not affected.`;
+        message.textContent = `The browser says: ${entry.error} The other files are not affected.`;
     } else if (entry.converted) {
         row.dataset.state = 'converted';
         actions.append(

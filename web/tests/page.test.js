@@ -138,7 +138,9 @@ for (const name of browsers) {
             const { tab, requests, downloads } = await openPage(browser, page, unreadable);
             await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
             await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
-            assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent), /BROKEN\.LST could not be read/);
+            assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent),
+                /^BROKEN\.LST could not be read.*The file could not be read\. The other files are not affected\.$/);
+            assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 2 converted, 1 could not be read/);
             assert.equal(await tab.$eval(row('BROKEN.LST'), (li) => li.dataset.state), 'error');
             const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
             assert.ok(readFileSync(path).equals(nativeConversion(hello)));
