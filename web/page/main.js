@@ -112,7 +112,8 @@ async function makeZip(converted) {
         const zip = new Zip((error, data, final) => {
             if (error) reject(error);
             else {
-                parts.push(data);
+                // As Blobs, which the browser may keep out of the script's memory.
+                parts.push(new Blob([data]));
                 if (final) resolve();
             }
         });
