@@ -16,7 +16,7 @@ const kinds = {
         advice: 'Not text but a machine-language program: run it on an Atari or an emulator. Converted, it gives no readable text.',
     },
 };
-export function kindOf(first) {
+function kindOf(first) {
     if (first[0] === 0 && first[1] === 0) return 'saved';
     if (first[0] === 255 && first[1] === 255) return 'binary';
     return 'text';
@@ -24,7 +24,7 @@ export function kindOf(first) {
 
 // A suffix that no original has: no DOS 2 or MyDOS name holds a second dot, and the whole name
 // is kept, so that two originals never give one name.
-export const convertedName = (name) => `${name}.txt`;
+const convertedName = (name) => `${name}.txt`;
 const previewBytes = 64 * 1024;
 
 const $ = (id) => document.getElementById(id);
@@ -55,7 +55,8 @@ function button(text, action) {
 
 const sizeText = (size) => (size === 1 ? '1 byte' : `${size.toLocaleString('en')} bytes`);
 
-// One row of the list: the name, the size, the kind, a message, and the actions.
+// One row of the list: an entry's name, size and kind, a message, and the actions that its state
+// allows. Every entry is a file with a path, its kind once read, and its converted Blob or error.
 function render(entry) {
     const row = entry.row ?? document.createElement('li');
     entry.row = row;
@@ -72,9 +73,8 @@ function render(entry) {
         message.textContent = `The browser says: ${entry.error} The other files are not affected.`;
     } else if (entry.converted) {
         row.dataset.state = 'converted';
-        actions.append(
-            link(entry.converted, convertedName(entry.path.split('/').pop()), `Download ${convertedName(entry.path.split('/').pop())}`),
-            button('Preview', () => showPreview(entry)));
+        const download = convertedName(entry.path.split('/').pop());
+        actions.append(link(entry.converted, download, `Download ${download}`), button('Preview', () => showPreview(entry)));
     } else if (kinds[entry.kind]?.advice) {
         row.dataset.state = 'flagged';
         message.textContent = kinds[entry.kind].advice;
