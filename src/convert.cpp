@@ -66,9 +66,15 @@ void to_ascii_words(std::span<unsigned char> text) noexcept
 }
 
 // For processors without vectors. Measured: word at a time is five times as fast as the table
-// where registers are 64 bits wide, and half as fast on i686, where they are 32.
+// where registers are 64 bits wide, and half as fast on i686, where they are 32. WebAssembly has
+// 64-bit integers whatever the size of its pointers.
+#if defined(__wasm__)
+constexpr bool wide_registers = true;
+#else
+constexpr bool wide_registers = sizeof(void*) >= sizeof(Word);
+#endif
 constexpr ConversionPath scalar_path
-    = sizeof(void*) >= sizeof(Word) ? ConversionPath{"swar", to_ascii_words} : ConversionPath{"table", to_ascii_table};
+    = wide_registers ? ConversionPath{"swar", to_ascii_words} : ConversionPath{"table", to_ascii_table};
 
 #if defined(__GNUC__)
 
@@ -123,6 +129,8 @@ template <class Bytes>
 #define HARLUNE_VECTORS16 "altivec"
 #elif defined(__GNUC__) && defined(__s390x__) && defined(__VX__)
 #define HARLUNE_VECTORS16 "z-vector"
+#elif defined(__GNUC__) && defined(__wasm_simd128__)
+#define HARLUNE_VECTORS16 "simd128"
 #endif
 
 #ifdef HARLUNE_VECTORS16

@@ -1,0 +1,77 @@
+// Debian's Chromium and Firefox ESR, driven by puppeteer-core: nothing downloads a browser, and
+// neither browser reaches for the network (no updates, no sync, a fresh profile each run).
+import { mkdirSync, mkdtempSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const browsers = ['chromium', 'firefox'];
+// name is one of browsers; the profile and downloads go in a new folder under output.
+export async function launch(name, output) {
+    mkdirSync(output, { recursive: true });
+    const profile = mkdtempSync(join(output, `${name}-profile-`));
+    const downloads = mkdtempSync(join(output, `${name}-downloads-`));
+    const browser = name === 'chromium'
+        ? await puppeteer.launch({
+            browser: 'chrome',
+            executablePath: '/usr/bin/chromium',
+            headless: true,
+            userDataDir: profile,
+            args: [
+                ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--no-first-run', '--disable-default-apps', '--disable-gpu',
+            ],
+        })
+        : await puppeteer.launch({
+            browser: 'firefox',
+            executablePath: '/usr/bin/firefox-esr',
+            headless: true,
+            userDataDir: profile,
+            extraPrefsFirefox: {
+                'browser.download.dir': downloads,
+                'browser.download.folderList': 2,
+                'browser.download.useDownloadDir': true,
+                'browser.download.always_ask_before_handling_new_types': false,
+            },
+        });
+    return { name, browser, downloads, output };
+}
+
+// A fresh tab on the page, ready to convert, that records every request other than the page's
+// own load. before runs in the page before its own script. Chromium downloads into a folder of
+// the tab's own, where a name taken is replaced; Firefox into the browser's, where it gets a new
+// name.
+export async function openPage({ name, browser, downloads: browserDownloads, output }, page, before) {
+    const pageUrl = pathToFileURL(page).href;
+    const downloads = name === 'chromium' ? mkdtempSync(join(output, `${name}-downloads-`)) : browserDownloads;
+    const tab = await browser.newPage();
+    const requests = [];
+    const errors = [];
+    tab.on('request', (request) => {
+        if (request.url() !== pageUrl) requests.push(request.url());
+    });
+    tab.on('pageerror', (error) => errors.push(error.message));
+    if (name === 'chromium') {
+        const session = await tab.createCDPSession();
+        await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    }
+    if (before) await tab.evaluateOnNewDocument(before);
+    await tab.goto(pageUrl);
+    await tab.waitForSelector('html[data-ready]');
+    return { tab, requests, errors, downloads };
+}
+
+// Clicks what click clicks and waits for the download it starts; its path.
+export async function download(downloads, click) {
+    const before = new Set(readdirSync(downloads));
+    await click();
+    for (let tries = 0; tries < 300; ++tries) {
+        const files = readdirSync(downloads);
+        const partial = files.some((file) => /\.(crdownload|part)$/.test(file));
+        const added = files.filter((file) => !before.has(file) && !/\.(crdownload|part)$/.test(file));
+        if (added.length === 1 && !partial) return join(downloads, added[0]);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    throw new Error('no download arrived');
+}

@@ -1,0 +1,248 @@
+// The page in Chromium and Firefox ESR, as a person uses it: files picked and dropped, each
+// download and the zip compared byte for byte with the native program, the flags, the preview,
+// the module without SIMD, and not one network request.
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import { unzipSync } from 'fflate';
+import { browsers, download, launch, openPage } from '../browsers.js';
+import { allBytes, nativeConversion, output, page, randomBytes } from './environment.js';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
+const random = randomBytes(1 << 20, 12345);
+random[0] = 0x41;
+// A line as LIST writes it, with inverse video, graphics and control codes.
+const listing = Uint8Array.from([
+    ...Buffer.from('10 PRINT "'), 0xc8, 0xc9, 0x00, 0x11, 0x12, 0x05, ...Buffer.from('"'), 155,
+    ...Buffer.from('20 ? "'), 27, 28, 27, 125, 253, 156, 127, ...Buffer.from('X"'), 155,
+]);
+const saved = Uint8Array.from([0, 0, 0x00, 0x01, 0x0e, 0x01, 155, 127]);
+const binary = Uint8Array.from([255, 255, 0x00, 0x20, 0x01, 0x20, 155, 127]);
+const samples = {
+    'HELLO.LST': hello,
+    'ALL.BIN': allBytes,
+    'RANDOM.DAT': random,
+    'SAVED.BAS': saved,
+    'GAME.COM': binary,
+};
+
+function writeSamples(folder) {
+    return Object.entries(samples).map(([name, bytes]) => {
+        const path = join(folder, name);
+        writeFileSync(path, bytes);
+        return path;
+    });
+}
+
+const row = (name) => `li[data-name="${name}"]`;
+
+// Drops files on the page as a browser does; one named BROKEN.LST cannot be read.
+function drop(tab, files) {
+    return tab.evaluate((given) => {
+        const transfer = new DataTransfer();
+        for (const [name, base64] of given) {
+            transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        }
+        const event = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+        document.getElementById('drop').dispatchEvent(event);
+    }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+}
+
+// Reading BROKEN.LST fails, as a file removed or changed since it was picked does.
+function unreadable() {
+    const slice = Blob.prototype.slice;
+    Blob.prototype.slice = function (...range) {
+        if (this.name !== 'BROKEN.LST') return slice.apply(this, range);
+        return { arrayBuffer: () => Promise.reject(new DOMException('The file could not be read.', 'NotReadableError')) };
+    };
+}
+
+function withoutSimd() {
+    const validate = WebAssembly.validate;
+    // The SIMD module is the first to be validated.
+    let first = true;
+    WebAssembly.validate = (bytes) => (first ? ((first = false), false) : validate(bytes));
+}
+
+for (const name of browsers) {
+    describe(name, () => {
+        let browser;
+        before(async () => {
+            browser = await launch(name, output);
+        });
+        after(() => browser?.browser.close());
+
+        test('picked files download converted, byte for byte, and the zip holds them all', async () => {
+            const { tab, requests, errors, downloads } = await openPage(browser, page);
+            assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'simd128');
+            const paths = writeSamples(mkdtempSync(join(output, 'samples-')));
+            await (await tab.$('#pick')).uploadFile(...paths);
+            await tab.waitForFunction(() => document.getElementById('status').textContent);
+
+            for (const file of ['HELLO.LST', 'ALL.BIN', 'RANDOM.DAT']) {
+                const link = `${row(file)} a[download]`;
+                assert.equal(await tab.$eval(link, (a) => a.download), `${file}.txt`);
+                const path = await download(downloads, () => tab.click(link));
+                assert.equal(path.split('/').pop(), `${file}.txt`);
+                const bytes = readFileSync(path);
+                assert.equal(bytes.length, samples[file].length);
+                assert.ok(bytes.equals(nativeConversion(samples[file])), file);
+            }
+            assert.ok(readFileSync(join(downloads, 'HELLO.LST.txt')).equals(
+                readFileSync(new URL('../../examples/HELLO.TXT', import.meta.url))));
+
+            // Flagged, with what to do instead, and nothing to download until asked.
+            for (const [file, words] of [['SAVED.BAS', /LIST it/], ['GAME.COM', /machine-language program/]]) {
+                assert.match(await tab.$eval(row(file), (li) => li.textContent), words);
+                assert.equal(await tab.$(`${row(file)} a[download]`), null);
+            }
+            assert.match(await tab.$eval('#status', (p) => p.textContent), /3 of 5 converted, 2 not text/);
+            await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
+
+            const zipped = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
+            for (const [file, bytes] of Object.entries(zipped)) {
+                assert.ok(Buffer.from(bytes).equals(nativeConversion(samples[file.replace(/\.txt$/, '')])), file);
+            }
+
+            await tab.click(`${row('SAVED.BAS')} button`);
+            await tab.waitForSelector(`${row('SAVED.BAS')}[data-state="converted"]`);
+            const anyway = readFileSync(await download(downloads, () => tab.click(`${row('SAVED.BAS')} a[download]`)));
+            assert.ok(anyway.equals(nativeConversion(saved)));
+            assert.deepEqual(errors, []);
+            assert.deepEqual(requests, []);
+        });
+
+        test('a picked folder converts every file in it, and the zip keeps its folders', async (t) => {
+            if (name !== 'chromium') return t.skip('Firefox\'s WebDriver BiDi sets no folder on an input');
+            const folder = join(mkdtempSync(join(output, 'folder-')), 'DISK1');
+            mkdirSync(join(folder, 'GAMES'), { recursive: true });
+            writeFileSync(join(folder, 'HELLO.LST'), hello);
+            writeFileSync(join(folder, 'GAMES', 'LISTING.LST'), listing);
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await (await tab.$('#pick-folder')).uploadFile(folder);
+            await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
+            assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
+            const zipped = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
+            assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
+            assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
+            assert.deepEqual(requests, []);
+        });
+
+        test('a dropped file that cannot be read is named, and the others still convert', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page, unreadable);
+            await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
+            await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
+            assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent),
+                /^BROKEN\.LST could not be read.*The file could not be read\. The other files are not affected\.$/);
+            assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 2 converted, 1 could not be read/);
+            assert.equal(await tab.$eval(row('BROKEN.LST'), (li) => li.dataset.state), 'error');
+            const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
+            assert.ok(readFileSync(path).equals(nativeConversion(hello)));
+            assert.deepEqual(requests, []);
+        });
+
+        test('the preview shows inverse video, graphics and control codes as the Atari did', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await drop(tab, [['LISTING.LST', listing]]);
+            await tab.waitForSelector('#preview-section:not([hidden])');
+            const shown = await tab.$eval('#preview', (pre) => ({
+                text: pre.textContent,
+                inverse: [...pre.querySelectorAll('.inverse')].map((span) => span.textContent),
+                marks: [...pre.querySelectorAll('.mark')].map((mark) => mark.title),
+            }));
+            assert.deepEqual(shown.inverse, ['HI']);
+            assert.deepEqual(shown.marks, ['escape', 'cursor up', 'escape', 'clear screen', 'bell', 'delete line']);
+            assert.equal(shown.text.split('\n')[0], '10 PRINT "HI♥┏━┓"');
+            assert.match(shown.text.split('\n')[1], /^20 \? "ESC↑ESCCLRBELLDEL LINE\tX"$/);
+            const path = await download(downloads, () => tab.click(`${row('LISTING.LST')} a[download]`));
+            assert.ok(readFileSync(path).equals(nativeConversion(listing)), 'the download is the bytes, not the view');
+            await tab.setViewport({ width: 800, height: 700 });
+            await tab.screenshot({ path: join(output, `page-${name}.png`) });
+            assert.deepEqual(requests, []);
+        });
+
+        test('from the keyboard alone, at 320 px, light and dark, with no accessibility violation', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await tab.setViewport({ width: 320, height: 640 });
+            await drop(tab, [['LISTING.LST', listing], ['SAVED.BAS', saved]]);
+            await tab.waitForSelector('#preview-section:not([hidden])');
+            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+
+            // Tab reaches the pickers, then the download, which Enter starts.
+            const focused = [];
+            for (let presses = 0; presses < 6; ++presses) {
+                await tab.keyboard.press('Tab');
+                focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            }
+            assert.deepEqual(focused.slice(0, 4), ['pick', 'pick-folder', 'Download LISTING.LST.txt', 'Preview']);
+            await tab.evaluate(() => document.querySelector('li a[download]').focus());
+            const path = await download(downloads, () => tab.keyboard.press('Enter'));
+            assert.ok(readFileSync(path).equals(nativeConversion(listing)));
+            assert.deepEqual(requests, []);
+
+            // Colour schemes are emulated, and axe-core run, in Chromium.
+            if (name !== 'chromium') return;
+            await tab.evaluate(axeSource);
+            for (const scheme of ['light', 'dark']) {
+                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
+                const { violations } = await tab.evaluate(() => window.axe.run(document));
+                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            }
+        });
+
+        test('100 MiB convert a chunk at a time: the page answers, the bar moves, memory stays small', async (t) => {
+            if (name !== 'chromium') return t.skip('the script heap is measured in Chromium');
+            const big = randomBytes(100 << 20, 777);
+            big[0] = 0x41;
+            const path = join(mkdtempSync(join(output, 'big-')), 'BIG.DAT');
+            writeFileSync(path, big);
+            const { tab, downloads } = await openPage(browser, page);
+            await (await tab.$('#pick')).uploadFile(path);
+            const progress = new Set();
+            let heap = 0;
+            // Each look is the page answering while it converts.
+            while (!(await tab.$eval('#status', (p) => p.textContent))) {
+                progress.add(await tab.$eval('#progress', (bar) => bar.value));
+                heap = Math.max(heap, (await tab.metrics()).JSHeapUsedSize);
+            }
+            assert.ok(progress.size > 2, `the bar showed ${[...progress]}`);
+            assert.ok(heap < 32 << 20, `script heap ${heap} bytes`);
+            const converted = readFileSync(await download(downloads, () => tab.click('li a[download]')));
+            assert.equal(converted.length, big.length);
+            assert.ok(converted.equals(nativeConversion(big)));
+        });
+
+        test('without JavaScript or WebAssembly the page says so in one line', async () => {
+            const cases = [['WebAssembly', () => delete globalThis.WebAssembly]];
+            if (name === 'chromium') cases.push(['JavaScript', null]);
+            for (const [missing, remove] of cases) {
+                const tab = await browser.browser.newPage();
+                if (remove) await tab.evaluateOnNewDocument(remove);
+                else await tab.setJavaScriptEnabled(false);
+                await tab.goto(pathToFileURL(page).href);
+                const shown = await tab.evaluate(() => [...document.querySelectorAll('main > p, #app')]
+                    .filter((element) => element.checkVisibility()).map((element) => element.id || 'intro'));
+                assert.deepEqual(shown, ['intro', 'needs'], missing);
+                assert.match(await tab.$eval('#needs', (p) => p.textContent), /needs JavaScript and WebAssembly/);
+                await tab.close();
+            }
+        });
+
+        test('a browser without SIMD gets the other module, byte for byte', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page, withoutSimd);
+            assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'swar');
+            await drop(tab, [['RANDOM.DAT', random]]);
+            await tab.waitForSelector(`${row('RANDOM.DAT')}[data-state="converted"]`);
+            const path = await download(downloads, () => tab.click(`${row('RANDOM.DAT')} a[download]`));
+            assert.ok(readFileSync(path).equals(nativeConversion(random)));
+            assert.deepEqual(requests, []);
+        });
+    });
+}
