@@ -94,11 +94,15 @@ std::string find_sectors(Bytes image, Disk& disk)
         disk = disk_of_size(image.subspan(atr_header), sector_size, size);
         return "";
     }
+    constexpr std::size_t single_density = 720 * 128;
+    constexpr std::size_t enhanced_density = 1040 * 128;
+    constexpr std::size_t double_density = 3 * 128 + 717 * 256;
+    constexpr std::size_t double_density_padded = 720 * 256;
     switch (image.size()) {
-    case std::size_t{720} * 128:
-    case std::size_t{1040} * 128: disk = disk_of_size(image, 128, image.size()); return "";
-    case std::size_t{3} * 128 + std::size_t{717} * 256:
-    case std::size_t{720} * 256: disk = disk_of_size(image, 256, image.size()); return "";
+    case single_density:
+    case enhanced_density: disk = disk_of_size(image, 128, image.size()); return "";
+    case double_density:
+    case double_density_padded: disk = disk_of_size(image, 256, image.size()); return "";
     default: return "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)";
     }
 }
