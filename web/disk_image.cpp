@@ -94,10 +94,10 @@ std::string find_sectors(Bytes image, Disk& disk)
         disk = disk_of_size(image.subspan(atr_header), sector_size, size);
         return "";
     }
-    constexpr std::size_t single_density = 720 * 128;
-    constexpr std::size_t enhanced_density = 1040 * 128;
-    constexpr std::size_t double_density = 3 * 128 + 717 * 256;
-    constexpr std::size_t double_density_padded = 720 * 256;
+    constexpr std::size_t single_density = std::size_t{720} * 128;
+    constexpr std::size_t enhanced_density = std::size_t{1040} * 128;
+    constexpr std::size_t double_density = std::size_t{3} * 128 + std::size_t{717} * 256;
+    constexpr std::size_t double_density_padded = std::size_t{720} * 256;
     switch (image.size()) {
     case single_density:
     case enhanced_density: disk = disk_of_size(image, 128, image.size()); return "";
