@@ -93,15 +93,6 @@ void expect_damage(std::vector<DiskEntry>& expected, const std::string& path, co
     entry->bytes.resize(std::min(entry->bytes.size(), sectors_kept * room));
 }
 
-void set_link(DiskWriter& writer, std::size_t sector, std::size_t next)
-{
-    const std::span<unsigned char> bytes = writer.sector(sector);
-    const std::size_t tail = bytes.size() - 3;
-    bytes[tail]
-        = static_cast<unsigned char>(writer.format.long_links ? next >> 8U : (bytes[tail] & 0xFCU) | next >> 8U);
-    bytes[tail + 1] = static_cast<unsigned char>(next & 0xFFU);
-}
-
 void set_start(DiskWriter& writer, std::size_t directory, std::size_t entry, std::size_t start)
 {
     writer.sector(directory)[entry * 16 + 3] = static_cast<unsigned char>(start & 0xFFU);
@@ -128,7 +119,7 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
         {"a chain into a loop", "dos20s",
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const auto& chain = disk.chains.at("MANY.LST");
-                set_link(writer, chain[2], chain[0]);
+                writer.link(chain[2], chain[0]);
                 expect_damage(
                     expected, "MANY.LST", "the chain of sectors loops back to sector " + text(chain[0]), 3, room);
                 return writer.atr();
@@ -136,7 +127,7 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
         {"a link out of range", "dos20s",
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const auto& chain = disk.chains.at("MANY.LST");
-                set_link(writer, chain[1], 1000);
+                writer.link(chain[1], 1000);
                 expect_damage(expected, "MANY.LST",
                     "sector 1000 is outside the disk's sectors 1–720, yet sector " + text(chain[1]) + " links to it", 2,
                     room);
@@ -185,7 +176,7 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
         {"a chain into a file of the same number in another folder", "mydos",
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const std::size_t readme = disk.chains.at("README.TXT")[0];
-                set_link(writer, disk.chains.at("GAMES/GAME.LST")[4], readme);
+                writer.link(disk.chains.at("GAMES/GAME.LST")[4], readme);
                 expect_damage(
                     expected, "GAMES/GAME.LST", "sector " + text(readme) + " is also part of README.TXT", 5, room);
                 return writer.atr();
@@ -210,7 +201,7 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
         {"a long link into a loop", "mydos-large",
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
                 const auto& chain = disk.chains.at("HUGE.TXT");
-                set_link(writer, chain[1050], chain[1030]);
+                writer.link(chain[1050], chain[1030]);
                 expect_damage(
                     expected, "HUGE.TXT", "the chain of sectors loops back to sector " + text(chain[1030]), 1051, room);
                 return writer.atr();

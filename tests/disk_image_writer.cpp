@@ -116,6 +116,14 @@ void DiskWriter::add_deleted(std::size_t directory, std::string_view name)
     put_word(entry, 3, 4);
 }
 
+void DiskWriter::link(std::size_t sector, std::size_t next)
+{
+    const std::span<unsigned char> bytes = sectors.at(sector);
+    const std::size_t tail = bytes.size() - 3;
+    bytes[tail] = static_cast<unsigned char>(format.long_links ? next >> 8U : (bytes[tail] & 0xFCU) | next >> 8U);
+    bytes[tail + 1] = static_cast<unsigned char>(next & 0xFFU);
+}
+
 std::vector<unsigned char> DiskWriter::xfd(bool padded_boot) const
 {
     std::vector<unsigned char> image;

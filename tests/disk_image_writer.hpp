@@ -35,6 +35,8 @@ struct DiskWriter {
         std::size_t directory, std::string_view name, std::span<const unsigned char> bytes);
     std::size_t add_folder(std::size_t directory, std::string_view name);
     void add_deleted(std::size_t directory, std::string_view name);
+    // Points sector's link at next, as damage does, keeping its file number.
+    void link(std::size_t sector, std::size_t next);
 
     std::span<unsigned char> sector(std::size_t n) { return sectors.at(n); }
     // In double density the three boot sectors take 128 bytes each, or 256 when padded.

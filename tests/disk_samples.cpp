@@ -1,5 +1,7 @@
 #include "disk_samples.hpp"
 
+#include "basic_samples.hpp"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,6 +87,30 @@ std::vector<SampleDisk> sample_disks()
     large.file(top_directory, "", "HUGE.TXT", binary(1100 * 253, 'H'));
     large.file(top_directory, "", "AFTER.LST", listing(30));
     disks.push_back(std::move(large.disk));
+
+    // SAVEd programs, and beside them a listing under the name that LIST "D:HELLO.LST" gives, which
+    // the page's listing of HELLO.BAS must not take.
+    Builder basic{{"basic", DiskWriter(dos20s_single), "Atari DOS 2.0S", "single density", {}, {}}};
+    const std::vector<BasicSample> programs = basic_samples();
+    for (const BasicSample& program : programs) {
+        basic.file(top_directory, "", program.name + ".BAS", program.saved);
+    }
+    basic.file(top_directory, "", "HELLO.LST", test::listing(programs.front().listed));
+    disks.push_back(std::move(basic.disk));
+
+    // The DOS 2.0S disk with MANY.LST's chain looped back from its third sector to its first: the
+    // other files whole.
+    SampleDisk damaged = disks.front();
+    damaged.name = "damaged";
+    const std::vector<std::size_t>& many = damaged.chains.at("MANY.LST");
+    damaged.writer.link(many[2], many[0]);
+    for (DiskEntry& entry : damaged.expected) {
+        if (entry.name == "MANY.LST") {
+            entry.damage = "the chain of sectors loops back to sector " + std::to_string(many[0]);
+            entry.bytes.resize(3 * 125);
+        }
+    }
+    disks.push_back(std::move(damaged));
 
     return disks;
 }

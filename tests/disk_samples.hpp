@@ -14,11 +14,11 @@
 namespace harlune::test {
 
 struct SampleDisk {
-    std::string name; // for file names: "dos20s", "dos25", "mydos", "mydos-large"
+    std::string name; // for file names: "dos20s", "dos25", "mydos", "mydos-large", "basic", "damaged"
     DiskWriter writer;
     std::string file_system;
     std::string density;
-    std::vector<DiskEntry> expected; // every entry whole
+    std::vector<DiskEntry> expected; // as each entry must read back: whole, but on "damaged"
     std::map<std::string, std::vector<std::size_t>> chains; // each file's sectors, by its path
 };
 

@@ -1,4 +1,5 @@
 #include "basic_listing.hpp"
+#include "decimal.hpp"
 
 #include <algorithm>
 #include <array>
@@ -78,7 +79,7 @@ constexpr std::size_t number_size = 6;
 std::string with_number(std::string_view before, std::size_t number, std::string_view after = "")
 {
     std::string text(before);
-    text += std::to_string(number);
+    text += to_decimal(number);
     text += after;
     return text;
 }
@@ -135,7 +136,7 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
     if (magnitude < 10) {
         out += '0';
     }
-    out += std::to_string(magnitude);
+    out += to_decimal(magnitude);
 }
 
 // Turbo-BASIC XL keeps a hex constant as its value in floating point; LIST gives it back in hex.
@@ -210,7 +211,7 @@ Tables read_header(std::span<const unsigned char> saved, std::vector<BasicProble
             {-1, "the header points outside the file or out of order: the file is damaged or cut short"});
     } else if (at[5] < saved.size()) {
         problems.push_back(
-            {-1, std::to_string(saved.size() - at[5]) + " bytes after the end of the program were left out"});
+            {-1, to_decimal(saved.size() - at[5]) + " bytes after the end of the program were left out"});
     }
     // at: variable names, their end, variable values, statements, the direct-mode line, the end.
     return {
@@ -246,7 +247,7 @@ std::vector<std::string> read_names(const Tables& tables, std::vector<BasicProbl
     }
     if (replaced != 0) {
         problems.push_back({-1,
-            std::to_string(replaced)
+            to_decimal(replaced)
                 + " variable names are missing or scrambled: they are shown as V and the variable's number"});
     }
     return names;
@@ -472,7 +473,7 @@ BasicListing list_basic_program(std::span<const unsigned char> saved)
     result.dialect = turbo ? "Turbo-BASIC XL" : "Atari BASIC";
     int depth = 0;
     for (const Line& line : lines) {
-        std::string text = std::to_string(line.number) + ' ';
+        std::string text = to_decimal(line.number) + ' ';
         if (turbo) {
             text.append(2 * static_cast<std::size_t>(std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');
             depth = std::max(depth + line.depth_change, 0);

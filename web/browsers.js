@@ -1,6 +1,6 @@
 // Debian's Chromium and Firefox ESR, driven by puppeteer-core: nothing downloads a browser, and
 // neither browser reaches for the network (no updates, no sync, a fresh profile each run).
-import { mkdirSync, mkdtempSync, readdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -62,16 +62,33 @@ export async function openPage({ name, browser, downloads: browserDownloads, out
     return { tab, requests, errors, downloads };
 }
 
-// Clicks what click clicks and waits for the download it starts; its path.
+// Clicks what click clicks and waits for the download it starts; its path. Chromium replaces a
+// file of the same name, which then counts as new.
 export async function download(downloads, click) {
-    const before = new Set(readdirSync(downloads));
+    // A file renamed between listing and looking has no stamp, and is left out.
+    const stamps = () => new Map(readdirSync(downloads)
+        .map((file) => [file, statSync(join(downloads, file), { throwIfNoEntry: false })?.mtimeMs])
+        .filter(([, stamp]) => stamp !== undefined));
+    const before = stamps();
     await click();
     for (let tries = 0; tries < 300; ++tries) {
-        const files = readdirSync(downloads);
-        const partial = files.some((file) => /\.(crdownload|part)$/.test(file));
-        const added = files.filter((file) => !before.has(file) && !/\.(crdownload|part)$/.test(file));
-        if (added.length === 1 && !partial) return join(downloads, added[0]);
+        const files = stamps();
+        const partial = [...files.keys()].some((file) => /\.(crdownload|part)$/.test(file));
+        const added = [...files].filter(([file, stamp]) => before.get(file) !== stamp && !/\.(crdownload|part)$/.test(file));
+        if (added.length === 1 && !partial) return join(downloads, added[0][0]);
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
     throw new Error('no download arrived');
+}
+
+// Drops files on the page as a browser does: files are [name, bytes] pairs.
+export function drop(tab, files) {
+    return tab.evaluate((given) => {
+        const transfer = new DataTransfer();
+        for (const [name, base64] of given) {
+            transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        }
+        const event = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+        document.getElementById('drop').dispatchEvent(event);
+    }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
 }

@@ -1,16 +1,17 @@
-// Inlines the page's script, style and both WebAssembly modules into one HTML file, with a
-// Content-Security-Policy that allows exactly that script and that style. Deterministic: the
-// same sources give the same bytes.
+// Inlines the page's script, style and both WebAssembly modules (deflated, as base64) into one
+// HTML file, with a Content-Security-Policy that allows exactly that script and that style.
+// Deterministic: the same sources give the same bytes.
 //
 //   node build.mjs SIMD.wasm SCALAR.wasm OUT.html VERSION
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { build } from 'esbuild';
+import { deflateSync } from 'fflate';
 
 const [simdModule, scalarModule, out, version] = process.argv.slice(2);
 const page = new URL('page/', import.meta.url);
 const read = (name) => readFileSync(new URL(name, page), 'utf8');
-const base64 = (path) => JSON.stringify(readFileSync(path).toString('base64'));
+const base64 = (path) => JSON.stringify(Buffer.from(deflateSync(readFileSync(path), { level: 9 })).toString('base64'));
 
 const bundle = await build({
     entryPoints: [new URL('main.js', page).pathname],

@@ -1,4 +1,5 @@
 #include "disk_image.hpp"
+#include "decimal.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -39,7 +40,7 @@ std::size_t word(Bytes bytes, std::size_t at)
 
 std::string number(std::size_t value)
 {
-    return std::to_string(value);
+    return to_decimal(value);
 }
 
 struct Disk {

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { browsers, download, launch, openPage } from '../browsers.js';
+import { browsers, download, drop, launch, openPage } from '../browsers.js';
 import { allBytes, nativeConversion, output, page, randomBytes } from './environment.js';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -39,18 +39,6 @@ function writeSamples(folder) {
 }
 
 const row = (name) => `li[data-name="${name}"]`;
-
-// Drops files on the page as a browser does; one named BROKEN.LST cannot be read.
-function drop(tab, files) {
-    return tab.evaluate((given) => {
-        const transfer = new DataTransfer();
-        for (const [name, base64] of given) {
-            transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
-        }
-        const event = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
-        document.getElementById('drop').dispatchEvent(event);
-    }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
-}
 
 // Reading BROKEN.LST fails, as a file removed or changed since it was picked does.
 function unreadable() {

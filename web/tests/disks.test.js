@@ -1,0 +1,204 @@
+// Disk images and SAVEd BASIC in the page, in Chromium and Firefox ESR: the sample disks and
+// programs that the native build's own writers make (tests/make-disk-images, tests/basic_samples)
+// are picked and dropped, and every download is compared byte for byte with the files that the
+// writers put beside them, and each converted text with the native program's.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, relative } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { unzipSync } from 'fflate';
+import { browsers, download, drop, launch, openPage } from '../browsers.js';
+import { nativeConversion, nativeTests, output, page } from './environment.js';
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+mkdirSync(output, { recursive: true });
+const samples = mkdtempSync(join(output, 'samples-'));
+const disks = join(samples, 'disks');
+const programs = join(samples, 'programs');
+mkdirSync(programs);
+execFileSync(join(nativeTests, 'make-disk-images'), [disks]);
+execFileSync(join(nativeTests, 'basic_samples'), [programs]);
+const program = (name) => readFileSync(join(programs, name));
+
+// The files that the writer put beside an image, by their paths on the disk.
+function filesOf(image) {
+    const folder = join(disks, image.replace(/\.(atr|xfd)$/, ''));
+    const walk = (at) => readdirSync(at).flatMap((name) => {
+        const path = join(at, name);
+        return statSync(path).isDirectory() ? walk(path) : [[relative(folder, path), readFileSync(path)]];
+    });
+    return new Map(walk(folder));
+}
+
+// A boot disk with no DOS: an ATR header and 720 empty sectors.
+const boot = new Uint8Array(16 + 720 * 128);
+boot.set([0x96, 0x02, 0x80, 0x16, 0x80, 0x00]);
+
+const row = (name) => `li[data-name="${name}"]`;
+const anchor = (name, file) => `${row(name)} > .actions a[download="${file}"]`;
+
+// Each sample image, what the page says it is, and its files that are not converted as text.
+const flaggedOnDos20s = { 'GAME.BAS': 'flagged', 'GAME.COM': 'flagged' };
+const images = [
+    ['dos20s.atr', 'Atari DOS 2.0S disk, single density, 5 files', flaggedOnDos20s],
+    ['dos20s.xfd', 'Atari DOS 2.0S disk, single density, 5 files', flaggedOnDos20s],
+    ['dos25.atr', 'Atari DOS 2.5 disk, enhanced density, 2 files', {}],
+    ['dos25.xfd', 'Atari DOS 2.5 disk, enhanced density, 2 files', {}],
+    ['mydos.atr', 'MyDOS disk, double density, 5 files', {}],
+    ['mydos.xfd', 'MyDOS disk, double density, 5 files', {}],
+    ['mydos-large.atr', 'MyDOS disk, 1440 sectors of 256 bytes, 2 files', {}],
+    ['basic.atr', 'Atari DOS 2.0S disk, single density, 4 files',
+        { 'HELLO.BAS': 'listed', 'TURBO.BAS': 'listed', 'DAMAGED.BAS': 'listed' }],
+    ['damaged.atr', 'Atari DOS 2.0S disk, single density, 5 files', { ...flaggedOnDos20s, 'MANY.LST': 'damaged' }],
+];
+
+// Each download of the file at path on image, as the page must give it: its name, and its bytes.
+function expectedDownloads(path, bytes, state) {
+    const name = path.split('/').pop();
+    if (state === 'damaged') return [[name, bytes]];
+    const asItIs = [name, bytes];
+    if (state === 'flagged') return [asItIs];
+    if (state === 'listed') {
+        const listing = program(name.replace(/\.BAS$/, '.LST'));
+        return [[`${name}.LST`, listing], [`${name}.txt`, nativeConversion(listing)], asItIs];
+    }
+    return [[`${name}.txt`, nativeConversion(bytes)], asItIs];
+}
+
+for (const name of browsers) {
+    describe(name, () => {
+        let browser;
+        before(async () => {
+            browser = await launch(name, output);
+        });
+        after(() => browser?.browser.close());
+
+        test('each sample image lists its files, and every download and the zip are byte for byte', async () => {
+            for (const [image, about, notText] of images) {
+                const { tab, requests, errors, downloads } = await openPage(browser, page);
+                await (await tab.$('#pick')).uploadFile(join(disks, image));
+                await tab.waitForFunction(() => document.getElementById('status').textContent);
+                assert.equal(await tab.$eval(`${row(image)} > span`, (span) => span.textContent), about);
+
+                const files = filesOf(image);
+                const zipped = new Map();
+                for (const [path, bytes] of files) {
+                    const state = notText[path] ?? 'converted';
+                    const at = `${image}/${path}`;
+                    assert.equal(await tab.$eval(row(at), (li) => li.dataset.state), state, at);
+                    for (const [file, expected] of expectedDownloads(path, bytes, state)) {
+                        const got = readFileSync(await download(downloads, () => tab.click(anchor(at, file))));
+                        assert.equal(got.length, expected.length, `${at}: ${file}`);
+                        assert.ok(got.equals(expected), `${at}: ${file}`);
+                        if (file.endsWith('.txt')) zipped.set(`${path}.txt`, expected);
+                    }
+                }
+                for (const folder of new Set([...files.keys()].map((path) => path.split('/').slice(0, -1).join('/')))) {
+                    if (folder) assert.equal(await tab.$eval(row(`${image}/${folder}`), (li) => li.dataset.state), 'folder');
+                }
+
+                const zip = unzipSync(readFileSync(await download(downloads, () => tab.click(`${row(image)} .zip button`))));
+                assert.deepEqual(Object.keys(zip).sort(), [...zipped.keys()].sort(), image);
+                for (const [path, bytes] of Object.entries(zip)) assert.ok(Buffer.from(bytes).equals(zipped.get(path)), path);
+                assert.deepEqual(errors, []);
+                assert.deepEqual(requests, []);
+                await tab.close();
+            }
+        });
+
+        test('SAVEd programs dropped alone and on a disk image list as LIST writes them', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page);
+            const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
+            await drop(tab, [['HELLO.BAS', program('HELLO.BAS')], ['TURBO.BAS', program('TURBO.BAS')],
+                ['DAMAGED.BAS', program('DAMAGED.BAS')], ['basic.atr', readFileSync(join(disks, 'basic.atr'))],
+                ['HELLO.LST', hello]]);
+            await tab.waitForFunction(() => document.getElementById('status').textContent);
+            assert.equal(await tab.$eval('#status', (p) => p.textContent), '8 of 8 converted, 6 of them listed from SAVEd BASIC.');
+
+            const cases = [
+                ['HELLO', 'Atari BASIC', []],
+                ['TURBO', 'Turbo-BASIC XL', []],
+                ['DAMAGED', 'Atari BASIC', ['line 20: the line length is 0, shorter than a line: the lines after it cannot be found']],
+            ];
+            for (const [base, dialect, problems] of cases) {
+                const listing = program(`${base}.LST`);
+                for (const at of [`${base}.BAS`, `basic.atr/${base}.BAS`]) {
+                    const shown = await tab.$eval(row(at), (li) => ({
+                        message: li.querySelector(':scope > p').textContent,
+                        problems: [...li.querySelectorAll('.problems li')].map((item) => item.textContent),
+                    }));
+                    assert.equal(shown.message, `Listed as ${dialect}${problems.length ? ', with 1 problem:' : '.'}`, at);
+                    assert.deepEqual(shown.problems, problems, at);
+                    const listed = readFileSync(await download(downloads, () => tab.click(anchor(at, `${base}.BAS.LST`))));
+                    assert.ok(listed.equals(listing), at);
+                    const text = readFileSync(await download(downloads, () => tab.click(anchor(at, `${base}.BAS.txt`))));
+                    assert.ok(text.equals(nativeConversion(listing)), at);
+                }
+                // The preview is the listing's bytes, as the Atari showed them.
+                await tab.click(`${row(`${base}.BAS`)} button`);
+                await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {},
+                    `Preview of ${base}.BAS, listed as ${dialect}`);
+                assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), listing.toString('latin1').replaceAll('\x9b', '\n'));
+            }
+
+            // The loose files in one zip, the disk's in its own.
+            const loose = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            assert.deepEqual(Object.keys(loose).sort(), ['DAMAGED.BAS.txt', 'HELLO.BAS.txt', 'HELLO.LST.txt', 'TURBO.BAS.txt']);
+            assert.ok(Buffer.from(loose['TURBO.BAS.txt']).equals(nativeConversion(program('TURBO.LST'))));
+            assert.ok(Buffer.from(loose['HELLO.LST.txt']).equals(nativeConversion(hello)));
+            assert.deepEqual(requests, []);
+        });
+
+        test('a damaged file and a disk of another file system are named, and the rest is read', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await drop(tab, [['boot.atr', boot], ['damaged.atr', readFileSync(join(disks, 'damaged.atr'))]]);
+            await tab.waitForFunction(() => document.getElementById('status').textContent);
+            assert.equal(await tab.$eval('#status', (p) => p.textContent),
+                '2 of 5 converted, 2 not text, 1 damaged, 1 disk image not read.');
+            assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
+                ['error', 'not a DOS 2 or MyDOS disk']);
+            assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
+                /^Damaged: the chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
+            const readable = readFileSync(await download(downloads, () => tab.click(anchor('damaged.atr/MANY.LST', 'MANY.LST'))));
+            assert.ok(readable.equals(filesOf('damaged.atr').get('MANY.LST')));
+            assert.equal(readable.length, 3 * 125);
+            assert.deepEqual(requests, []);
+        });
+
+        test('a disk listing from the keyboard, at 320 px, light and dark, with no accessibility violation', async () => {
+            const { tab, requests, downloads } = await openPage(browser, page);
+            await drop(tab, [['mydos.atr', readFileSync(join(disks, 'mydos.atr'))], ['basic.atr', readFileSync(join(disks, 'basic.atr'))]]);
+            await tab.waitForSelector('#preview-section:not([hidden])');
+            await tab.setViewport({ width: 320, height: 640 });
+            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+
+            // Tab reaches the pickers, then the disk's zip and its first file's downloads, which Enter starts.
+            const focused = [];
+            for (let presses = 0; presses < 5; ++presses) {
+                await tab.keyboard.press('Tab');
+                focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            }
+            assert.deepEqual(focused, ['pick', 'pick-folder', 'Download its 5 converted files as mydos.atr.zip',
+                'Download README.TXT.txt', 'Download README.TXT as it is on the disk']);
+            const path = await download(downloads, () => tab.keyboard.press('Enter'));
+            assert.ok(readFileSync(path).equals(filesOf('mydos.atr').get('README.TXT')));
+
+            await tab.click(`${row('basic.atr/TURBO.BAS')} button`);
+            await tab.setViewport({ width: 800, height: 900 });
+            await tab.screenshot({ path: join(output, `disk-${name}.png`), fullPage: true });
+            await tab.setViewport({ width: 320, height: 640 });
+            assert.deepEqual(requests, []);
+
+            if (name !== 'chromium') return;
+            await tab.evaluate(axeSource);
+            for (const scheme of ['light', 'dark']) {
+                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                await tab.screenshot({ path: join(output, `disk-320-${scheme}-${name}.png`), fullPage: true });
+                const { violations } = await tab.evaluate(() => window.axe.run(document));
+                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            }
+        });
+    });
+}
