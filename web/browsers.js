@@ -92,3 +92,12 @@ export function drop(tab, files) {
         document.getElementById('drop').dispatchEvent(event);
     }, files.map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
 }
+
+// Clicks the zip button in container, waits for the link that replaces it, and downloads the zip
+// through that link; its path.
+export async function downloadZip(tab, downloads, container) {
+    await tab.click(`${container} button`);
+    const anchor = `${container} a[download]`;
+    await tab.waitForSelector(anchor);
+    return download(downloads, () => tab.click(anchor));
+}

@@ -173,20 +173,21 @@ function updateZips() {
     const loose = entries.filter((entry) => !entry.image && entry.converted);
     zipLink.replaceChildren();
     if (loose.length >= 2) {
-        zipLink.append(button(`Download all ${loose.length} as one zip`,
-            () => makeZip(loose.map((entry) => [entry.path, entry]), 'harlune.zip')));
+        zipLink.append(button(`Zip all ${loose.length} as harlune.zip`,
+            () => makeZip(loose.map((entry) => [entry.path, entry]), 'harlune.zip', zipLink)));
     }
     for (const image of images.filter((one) => !one.error)) {
         const converted = image.files.filter((entry) => entry.converted);
         const name = `${image.file.name}.zip`;
-        image.zip.replaceChildren(...(converted.length ? [button(`Download its ${counted(converted.length, 'converted file')} as ${name}`,
-            () => makeZip(converted.map((entry) => [entry.diskPath, entry]), name))] : []));
+        image.zip.replaceChildren(...(converted.length ? [button(`Zip its ${counted(converted.length, 'converted file')} as ${name}`,
+            () => makeZip(converted.map((entry) => [entry.diskPath, entry]), name, image.zip))] : []));
     }
 }
 
 // A zip of the converted files under the names given (with their folders), deflated a chunk at a
-// time into a Blob.
-async function makeZip(files, zipName) {
+// time into a Blob, and a link to it in place of the button. The person clicks the link: a
+// download that the page started itself, once the zip was made, browsers may hold back.
+async function makeZip(files, zipName, place) {
     const parts = [];
     const done = new Promise((resolve, reject) => {
         const zip = new Zip((error, data, final) => {
@@ -213,11 +214,9 @@ async function makeZip(files, zipName) {
     });
     status.textContent = 'Zipping…';
     await done;
-    const anchor = link(new Blob(parts, { type: 'application/zip' }), zipName, zipName);
-    anchor.hidden = true;
-    document.body.append(anchor);
-    anchor.click();
-    anchor.remove();
+    const anchor = link(new Blob(parts, { type: 'application/zip' }), zipName, `Download ${zipName}`);
+    place.replaceChildren(anchor);
+    anchor.focus();
     status.textContent = `Zipped ${counted(files.length, 'file')} into ${zipName}.`;
 }
 

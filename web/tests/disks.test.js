@@ -9,7 +9,7 @@ import { createRequire } from 'node:module';
 import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { browsers, download, drop, launch, openPage } from '../browsers.js';
+import { browsers, download, downloadZip, drop, launch, openPage } from '../browsers.js';
 import { nativeConversion, nativeTests, output, page } from './environment.js';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -99,7 +99,7 @@ for (const name of browsers) {
                     if (folder) assert.equal(await tab.$eval(row(`${image}/${folder}`), (li) => li.dataset.state), 'folder');
                 }
 
-                const zip = unzipSync(readFileSync(await download(downloads, () => tab.click(`${row(image)} .zip button`))));
+                const zip = unzipSync(readFileSync(await downloadZip(tab, downloads, `${row(image)} .zip`)));
                 assert.deepEqual(Object.keys(zip).sort(), [...zipped.keys()].sort(), image);
                 for (const [path, bytes] of Object.entries(zip)) assert.ok(Buffer.from(bytes).equals(zipped.get(path)), path);
                 assert.deepEqual(errors, []);
@@ -144,7 +144,7 @@ for (const name of browsers) {
             }
 
             // The loose files in one zip, the disk's in its own.
-            const loose = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            const loose = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
             assert.deepEqual(Object.keys(loose).sort(), ['DAMAGED.BAS.txt', 'HELLO.BAS.txt', 'HELLO.LST.txt', 'TURBO.BAS.txt']);
             assert.ok(Buffer.from(loose['TURBO.BAS.txt']).equals(nativeConversion(program('TURBO.LST'))));
             assert.ok(Buffer.from(loose['HELLO.LST.txt']).equals(nativeConversion(hello)));
@@ -180,7 +180,7 @@ for (const name of browsers) {
                 await tab.keyboard.press('Tab');
                 focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
             }
-            assert.deepEqual(focused, ['pick', 'pick-folder', 'Download its 5 converted files as mydos.atr.zip',
+            assert.deepEqual(focused, ['pick', 'pick-folder', 'Zip its 5 converted files as mydos.atr.zip',
                 'Download README.TXT.txt', 'Download README.TXT as it is on the disk']);
             const path = await download(downloads, () => tab.keyboard.press('Enter'));
             assert.ok(readFileSync(path).equals(filesOf('mydos.atr').get('README.TXT')));

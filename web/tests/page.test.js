@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { browsers, download, drop, launch, openPage } from '../browsers.js';
+import { browsers, download, downloadZip, drop, launch, openPage } from '../browsers.js';
 import { allBytes, nativeConversion, output, page, randomBytes } from './environment.js';
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -91,7 +91,7 @@ for (const name of browsers) {
             assert.match(await tab.$eval('#status', (p) => p.textContent), /3 of 5 converted, 2 not text/);
             await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
 
-            const zipped = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
             assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
             for (const [file, bytes] of Object.entries(zipped)) {
                 assert.ok(Buffer.from(bytes).equals(nativeConversion(samples[file.replace(/\.txt$/, '')])), file);
@@ -115,7 +115,7 @@ for (const name of browsers) {
             await (await tab.$('#pick-folder')).uploadFile(folder);
             await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
             assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
-            const zipped = unzipSync(readFileSync(await download(downloads, () => tab.click('#zip button'))));
+            const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
             assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
             assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
             assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
