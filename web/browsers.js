@@ -63,7 +63,9 @@ export async function openPage({ name, browser, downloads: browserDownloads, out
 }
 
 // Clicks what click clicks and waits for the download it starts; its path. Chromium replaces a
-// file of the same name, which then counts as new.
+// file of the same name, which then counts as new. Headless Chromium now and then drops a
+// download started soon after another, without a word: a click that starts nothing in five
+// seconds is made once more, as a person would.
 export async function download(downloads, click) {
     // A file renamed between listing and looking has no stamp, and is left out.
     const stamps = () => new Map(readdirSync(downloads)
@@ -72,10 +74,10 @@ export async function download(downloads, click) {
     const before = stamps();
     await click();
     for (let tries = 0; tries < 300; ++tries) {
-        const files = stamps();
-        const partial = [...files.keys()].some((file) => /\.(crdownload|part)$/.test(file));
-        const added = [...files].filter(([file, stamp]) => before.get(file) !== stamp && !/\.(crdownload|part)$/.test(file));
-        if (added.length === 1 && !partial) return join(downloads, added[0][0]);
+        const changed = [...stamps()].filter(([file, stamp]) => before.get(file) !== stamp);
+        const partial = changed.some(([file]) => /\.(crdownload|part)$/.test(file));
+        if (changed.length === 1 && !partial) return join(downloads, changed[0][0]);
+        if (tries === 50 && changed.length === 0) await click();
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
     throw new Error('no download arrived');

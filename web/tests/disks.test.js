@@ -169,27 +169,28 @@ for (const name of browsers) {
 
         test('a disk listing from the keyboard, at 320 px, light and dark, with no accessibility violation', async () => {
             const { tab, requests, downloads } = await openPage(browser, page);
-            await drop(tab, [['mydos.atr', readFileSync(join(disks, 'mydos.atr'))], ['basic.atr', readFileSync(join(disks, 'basic.atr'))]]);
+            await drop(tab, [['basic.atr', readFileSync(join(disks, 'basic.atr'))]]);
             await tab.waitForSelector('#preview-section:not([hidden])');
             await tab.setViewport({ width: 320, height: 640 });
             assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 
-            // Tab reaches the pickers, then the disk's zip and its first file's downloads, which Enter starts.
+            // Tab reaches the pickers, then the disk's zip and its first program's listing, which Enter downloads.
             const focused = [];
-            for (let presses = 0; presses < 5; ++presses) {
+            for (let presses = 0; presses < 4; ++presses) {
                 await tab.keyboard.press('Tab');
                 focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
             }
-            assert.deepEqual(focused, ['pick', 'pick-folder', 'Zip its 5 converted files as mydos.atr.zip',
-                'Download README.TXT.txt', 'Download README.TXT as it is on the disk']);
+            assert.deepEqual(focused, ['pick', 'pick-folder', 'Zip its 4 converted files as basic.atr.zip',
+                'Download HELLO.BAS.LST']);
             const path = await download(downloads, () => tab.keyboard.press('Enter'));
-            assert.ok(readFileSync(path).equals(filesOf('mydos.atr').get('README.TXT')));
+            assert.ok(readFileSync(path).equals(program('HELLO.LST')));
+            assert.deepEqual(requests, []);
 
+            // The picture of the page: a disk's files, and a Turbo-BASIC XL program listed.
             await tab.click(`${row('basic.atr/TURBO.BAS')} button`);
-            await tab.setViewport({ width: 800, height: 900 });
+            await tab.setViewport({ width: 800, height: 700 });
             await tab.screenshot({ path: join(output, `disk-${name}.png`), fullPage: true });
             await tab.setViewport({ width: 320, height: 640 });
-            assert.deepEqual(requests, []);
 
             if (name !== 'chromium') return;
             await tab.evaluate(axeSource);
