@@ -173,7 +173,8 @@ function updateZips() {
     const loose = entries.filter((entry) => !entry.image && entry.converted);
     zipLink.replaceChildren();
     if (loose.length >= 2) {
-        zipLink.append(button(`Zip all ${loose.length} as harlune.zip`,
+        const which = images.length ? `the ${loose.length} files outside disk images` : `all ${loose.length}`;
+        zipLink.append(button(`Zip ${which} as harlune.zip`,
             () => makeZip(loose.map((entry) => [entry.path, entry]), 'harlune.zip', zipLink)));
     }
     for (const image of images.filter((one) => !one.error)) {
@@ -275,7 +276,7 @@ async function convertEntries(chosen, anyway = false) {
         unread ? `${counted(unread, 'disk image')} not read` : '',
     ].filter(Boolean).join(', ') + '.';
     updateZips();
-    const first = entries.find((entry) => entry.converted);
+    const first = entries.find((entry) => entry.converted?.size) ?? entries.find((entry) => entry.converted);
     if (first && chosen.includes(first)) await showPreview(first);
 }
 
@@ -307,7 +308,7 @@ async function take(files) {
         let bytes;
         try {
             const first = new Uint8Array(await file.slice(0, 16).arrayBuffer());
-            if (isDiskImage(file.name, file.size, first)) bytes = new Uint8Array(await file.slice().arrayBuffer());
+            if (isDiskImage(file.name, first)) bytes = new Uint8Array(await file.slice().arrayBuffer());
         } catch {
             // Left to the conversion, which names the file that cannot be read.
         }

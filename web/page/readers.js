@@ -1,11 +1,11 @@
 // What the module's disk-image reader and BASIC lister give the page, read from the layout that
 // web/exports.cpp describes, and which files are disk images.
 
-// An .ATR starts with its signature; an .XFD has no header, so it is told by its name and a size
-// that a DOS 2 or MyDOS disk has.
-const xfdSizes = [720 * 128, 1040 * 128, 3 * 128 + 717 * 256, 720 * 256];
-export function isDiskImage(name, size, first) {
-    return (first[0] === 0x96 && first[1] === 0x02) || (/\.xfd$/i.test(name) && xfdSizes.includes(size));
+// An .ATR starts with its signature; an .XFD has no header, so it is told by its name. A file
+// named as an image is read as one, so that one the reader cannot read says why instead of being
+// converted as text.
+export function isDiskImage(name, first) {
+    return (first[0] === 0x96 && first[1] === 0x02) || /\.(atr|xfd)$/i.test(name);
 }
 
 // The image's folders and files in the directory's order, each with its path on the disk, its

@@ -153,12 +153,16 @@ for (const name of browsers) {
 
         test('a damaged file and a disk of another file system are named, and the rest is read', async () => {
             const { tab, requests, downloads } = await openPage(browser, page);
-            await drop(tab, [['boot.atr', boot], ['damaged.atr', readFileSync(join(disks, 'damaged.atr'))]]);
+            // A file named as an image but holding none is read as one, and says why it is none.
+            const picture = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 155, 127]);
+            await drop(tab, [['boot.atr', boot], ['damaged.atr', readFileSync(join(disks, 'damaged.atr'))], ['PICTURE.ATR', picture]]);
             await tab.waitForFunction(() => document.getElementById('status').textContent);
             assert.equal(await tab.$eval('#status', (p) => p.textContent),
-                '2 of 5 converted, 2 not text, 1 damaged, 1 disk image not read.');
+                '2 of 5 converted, 2 not text, 1 damaged, 2 disk images not read.');
             assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
                 ['error', 'not a DOS 2 or MyDOS disk']);
+            assert.deepEqual(await tab.$eval(row('PICTURE.ATR'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
+                ['error', 'neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)']);
             assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
                 /^Damaged: the chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
             const readable = readFileSync(await download(downloads, () => tab.click(anchor('damaged.atr/MANY.LST', 'MANY.LST'))));
