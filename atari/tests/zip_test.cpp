@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +22,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -574,6 +578,227 @@ TEST(Zip, TellsMacMetadataAndZipsByName)
     EXPECT_TRUE(harlune::looks_like_zip("GAMES/DISKS.Zip", {}));
     EXPECT_FALSE(harlune::looks_like_zip("DISKS.ATR", bytes_of("PK\x05\x06")));
     EXPECT_FALSE(harlune::looks_like_zip("ZIP", {}));
+}
+
+// Programs and files for the tests against Info-ZIP.
+
+bool installed(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a shell command writes to standard output, or nothing where it fails.
+std::optional<std::string> output_of(const std::string& command)
+{
+    FILE* const pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string output;
+    std::array<char, 4096> buffer{};
+    for (std::size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        output.append(buffer.data(), got);
+    }
+    return pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+}
+
+Bytes file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Bytes that compress as text and programs do, with matches at every distance up to 32 KiB:
+// words from a vocabulary, runs of bytes, and pieces copied from up to 32 KiB back.
+Bytes varied(std::size_t size)
+{
+    std::uint32_t state = 12345;
+    const auto next = [&](std::uint32_t below) {
+        state = state * 1103515245U + 12345U;
+        return (state >> 8U) % below;
+    };
+    std::vector<std::string> words;
+    for (int i = 0; i < 500; ++i) {
+        std::string word(1 + next(9), 'a');
+        for (char& c : word) {
+            c = static_cast<char>('a' + next(26));
+        }
+        words.push_back(word + (next(10) == 0 ? "\x9B" : " "));
+    }
+    Bytes bytes;
+    while (bytes.size() < size) {
+        const std::uint32_t kind = next(10);
+        if (kind < 6) {
+            append(bytes, bytes_of(words[next(static_cast<std::uint32_t>(words.size()))]));
+        } else if (kind < 8 && bytes.size() > 40000) {
+            const std::size_t from = bytes.size() - 1 - next(32768);
+            for (std::size_t i = 0, length = 3 + next(300); i < length; ++i) {
+                bytes.push_back(bytes[from + i]);
+            }
+        } else if (kind == 8) {
+            bytes.insert(bytes.end(), 1 + next(400), static_cast<unsigned char>(next(256)));
+        } else {
+            bytes.push_back(static_cast<unsigned char>(next(256)));
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// A folder of files for zip to pack, in a new folder of its own, removed with the object: a disk
+// image whose bytes hold the signatures that end a member in a streaming reader, an empty file,
+// text, and a few MiB of varied bytes.
+class Packed {
+public:
+    Packed()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "harlune-zip-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) {
+            return;
+        }
+        root_ = name;
+        Bytes disk = varied(92176);
+        for (const std::string_view signature : {"PK\x07\x08", "PK\x01\x02", "PK\x03\x04"}) {
+            disk.insert(disk.begin() + 1000, signature.begin(), signature.end());
+        }
+        files_ = {{"README.TXT", bytes_of("Press START\x9B")}, {"GAMES/DOS25.ATR", disk}, {"GAMES/EMPTY.TXT", {}},
+            {"VARIED.BIN", varied(std::size_t{4} << 20U)}};
+        std::filesystem::create_directory(root_ / "GAMES");
+        for (const auto& [path, bytes] : files_) {
+            std::ofstream(root_ / path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    Packed(const Packed&) = delete;
+    Packed& operator=(const Packed&) = delete;
+    ~Packed()
+    {
+        if (!root_.empty()) {
+            std::filesystem::remove_all(root_);
+        }
+    }
+
+    // The zip that the command (with OUT for its name) writes, run in the folder.
+    Bytes zip(const std::string& command) const
+    {
+        std::string line = command;
+        line.replace(line.find("OUT"), 3, "../" + root_.filename().string() + ".zip");
+        std::filesystem::remove(root_.string() + ".zip");
+        if (!output_of("cd '" + root_.string() + "' && " + line)) {
+            return {};
+        }
+        Bytes bytes = file_bytes(root_.string() + ".zip");
+        std::filesystem::remove(root_.string() + ".zip");
+        return bytes;
+    }
+    // What another program says of that zip.
+    std::string listing(const std::string& command, const Bytes& zip) const
+    {
+        const std::string path = root_.string() + ".zip";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+        const std::string listing = output_of(command + " '" + path + "'").value_or("");
+        std::filesystem::remove(path);
+        return listing;
+    }
+    const std::map<std::string, Bytes>& files() const { return files_; }
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, Bytes> files_;
+};
+
+std::set<std::string> lines_of(const std::string& text)
+{
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.insert(line);
+    }
+    return lines;
+}
+
+// Each way that Info-ZIP writes a zip: each member as the file that went in, and the same names
+// as unzip lists. With -9, the few MiB of varied bytes come in dynamic blocks with long
+// distances; to a pipe, zip puts each member's sizes after its data; with -fz, in zip64 fields.
+TEST(ZipByInfoZip, ReadsEachFileAsItWent)
+{
+    if (!installed("zip")) {
+        GTEST_SKIP() << "Info-ZIP's zip is not installed (Debian's package zip)";
+    }
+    const Packed packed;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"deflated", "zip -q -r OUT ."},
+        {"stored", "zip -q -r -0 OUT ."},
+        {"the strongest compression", "zip -q -r -9 OUT ."},
+        {"to a pipe", "zip -q -r - . | cat > OUT"},
+        {"zip64", "zip -q -r -fz OUT ."},
+    };
+    for (const auto& [name, command] : cases) {
+        const Bytes zip = packed.zip(command);
+        ASSERT_FALSE(zip.empty()) << name << ": " << command;
+        if (name == "to a pipe") {
+            EXPECT_NE(zip[6] & 8U, 0U) << "zip to a pipe wrote no data descriptor";
+        }
+        if (name == "zip64") {
+            EXPECT_NE(text_of(zip).find("PK\x06\x06"), std::string::npos) << "zip -fz wrote no zip64 end record";
+        }
+        const ZipArchive archive = read(zip);
+        ASSERT_EQ(archive.error, "") << name;
+        EXPECT_EQ(archive.damage, "") << name;
+        std::set<std::string> paths;
+        for (const ZipMember& member : archive.members) {
+            paths.insert(member.path);
+            EXPECT_EQ(member.damage, "") << name << ": " << member.path;
+            if (!member.is_folder) {
+                ASSERT_EQ(packed.files().count(member.path), 1U) << member.path;
+                EXPECT_TRUE(member.bytes == packed.files().at(member.path)) << name << ": " << member.path;
+            }
+        }
+        EXPECT_EQ(paths.size(), packed.files().size() + 1) << name; // the files and GAMES/
+        if (installed("unzip")) {
+            EXPECT_EQ(paths, lines_of(packed.listing("unzip -Z1", zip))) << name;
+        }
+    }
+}
+
+TEST(ZipByInfoZip, NamesEncryptedMembersAndGivesNoneOfTheirBytes)
+{
+    if (!installed("zip")) {
+        GTEST_SKIP() << "Info-ZIP's zip is not installed (Debian's package zip)";
+    }
+    const Packed packed;
+    const ZipArchive archive = read(packed.zip("zip -q -r -e -P secret OUT ."));
+    ASSERT_EQ(archive.members.size(), packed.files().size() + 1) << archive.error;
+    for (const ZipMember& member : archive.members) {
+        EXPECT_EQ(member.damage, member.is_folder ? "" : "it is encrypted, so it is not unpacked") << member.path;
+        EXPECT_TRUE(member.bytes.empty()) << member.path;
+    }
+}
+
+// zipinfo's -T gives each date as yyyymmdd.hhmmss, from the same DOS date and time.
+TEST(ZipByInfoZip, GivesTheDatesThatZipinfoGives)
+{
+    if (!installed("zip") || !installed("unzip")) {
+        GTEST_SKIP() << "Info-ZIP's zip or unzip is not installed (Debian's packages zip and unzip)";
+    }
+    const Packed packed;
+    const Bytes zip = packed.zip("zip -q -r OUT .");
+    std::map<std::string, std::string> dates;
+    std::istringstream listing(packed.listing("unzip -ZT", zip));
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream fields(line);
+        std::string permissions, version, system, size, kind, method, date, path;
+        if (fields >> permissions >> version >> system >> size >> kind >> method >> date >> path && date.size() == 15) {
+            dates[path] = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " "
+                + date.substr(9, 2) + ":" + date.substr(11, 2);
+        }
+    }
+    const ZipArchive archive = read(zip);
+    ASSERT_EQ(dates.size(), archive.members.size());
+    for (const ZipMember& member : archive.members) {
+        EXPECT_EQ(member.modified, dates[member.path]) << member.path;
+    }
 }
 
 } // namespace
