@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,18 +15,29 @@ namespace {
 constexpr unsigned longest_code = 15;
 
 constexpr std::string_view cut_short = "the data ends before its last block does";
+constexpr std::string_view passes_limit = "it decodes to more than the limit";
 
 // A symbol as the decoder acts on it: a literal byte; a base (a match's length or distance, or a
 // code length's symbol) with the extra bits that follow its code; the end of the block; or, in a
 // table, a link to a subtable, or a code that the block's code does not use.
 enum class Kind : std::uint8_t { unused, literal, base, end, link };
 
+// Four bytes, so that the decoder holds one in a register.
 struct Entry {
     std::uint16_t value = 0; // the literal, the base, or where a link's subtable starts
-    std::uint8_t length = 0; // the bits of the code; for a link, the bits that index its subtable
-    std::uint8_t extra = 0; // the bits that follow the code, added to the base
+    // The bits of the code (for a link, those that index its subtable) in the low four, and the
+    // bits that follow the code, added to the base, in the high four.
+    std::uint8_t sizes = 0;
     Kind kind = Kind::unused;
+
+    unsigned length() const { return sizes & 0xFU; }
+    unsigned extra() const { return static_cast<unsigned>(sizes >> 4U); }
 };
+
+constexpr std::uint8_t sizes_of(unsigned length, unsigned extra)
+{
+    return static_cast<std::uint8_t>(extra << 4U | length);
+}
 
 constexpr std::array<std::uint16_t, 29> length_bases = {
     3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -45,11 +57,11 @@ constexpr std::size_t code_length_symbols = 19;
 constexpr std::array<Entry, literal_symbols> literal_meanings = [] {
     std::array<Entry, literal_symbols> meanings{};
     for (std::size_t symbol = 0; symbol < 256; ++symbol) {
-        meanings[symbol] = {static_cast<std::uint16_t>(symbol), 0, 0, Kind::literal};
+        meanings[symbol] = {static_cast<std::uint16_t>(symbol), 0, Kind::literal};
     }
     meanings[256].kind = Kind::end;
     for (std::size_t i = 0; i < length_bases.size(); ++i) {
-        meanings[257 + i] = {length_bases[i], 0, length_extra[i], Kind::base};
+        meanings[257 + i] = {length_bases[i], sizes_of(0, length_extra[i]), Kind::base};
     }
     return meanings;
 }();
@@ -57,7 +69,7 @@ constexpr std::array<Entry, literal_symbols> literal_meanings = [] {
 constexpr std::array<Entry, distance_symbols> distance_meanings = [] {
     std::array<Entry, distance_symbols> meanings{};
     for (std::size_t i = 0; i < distance_bases.size(); ++i) {
-        meanings[i] = {distance_bases[i], 0, distance_extra[i], Kind::base};
+        meanings[i] = {distance_bases[i], sizes_of(0, distance_extra[i]), Kind::base};
     }
     return meanings;
 }();
@@ -65,7 +77,7 @@ constexpr std::array<Entry, distance_symbols> distance_meanings = [] {
 constexpr std::array<Entry, code_length_symbols> code_length_meanings = [] {
     std::array<Entry, code_length_symbols> meanings{};
     for (std::size_t symbol = 0; symbol < meanings.size(); ++symbol) {
-        meanings[symbol] = {static_cast<std::uint16_t>(symbol), 0, 0, Kind::base};
+        meanings[symbol] = {static_cast<std::uint16_t>(symbol), 0, Kind::base};
     }
     return meanings;
 }();
@@ -141,7 +153,7 @@ bool build(
     std::size_t end = first;
     for (std::size_t prefix = 0; prefix < first; ++prefix) {
         if (widths[prefix] != 0) {
-            table[prefix] = {static_cast<std::uint16_t>(end), widths[prefix], 0, Kind::link};
+            table[prefix] = {static_cast<std::uint16_t>(end), sizes_of(widths[prefix], 0), Kind::link};
             std::fill_n(table.begin() + static_cast<std::ptrdiff_t>(end), std::size_t{1} << widths[prefix], Entry{});
             end += std::size_t{1} << widths[prefix];
         }
@@ -152,7 +164,7 @@ bool build(
             continue;
         }
         Entry leaf = meanings[symbol];
-        leaf.length = static_cast<std::uint8_t>(length);
+        leaf.sizes = sizes_of(length, leaf.extra());
         std::size_t start = 0;
         std::size_t span = first;
         unsigned rest = length;
@@ -160,7 +172,7 @@ bool build(
         if (length > primary) {
             const Entry link = table[reversed(code >> (length - primary), primary)];
             start = link.value;
-            span = std::size_t{1} << link.length;
+            span = std::size_t{1} << link.length();
             rest = length - primary;
             code &= mask(rest);
         }
@@ -190,8 +202,9 @@ struct Bits {
     {
         if (input.size() - at >= 8) {
             std::uint64_t word = 0;
-            for (std::size_t i = 8; i-- > 0;) {
-                word = word << 8U | input[at + i];
+            std::memcpy(&word, input.subspan(at, 8).data(), 8);
+            if constexpr (std::endian::native == std::endian::big) {
+                word = __builtin_bswap64(word);
             }
             buffer |= word << count;
             at += (63 - count) >> 3U;
@@ -220,9 +233,9 @@ struct Bits {
     {
         Entry entry = table[buffer & mask(primary)];
         if (entry.kind == Kind::link) {
-            entry = table[entry.value + (buffer >> primary & mask(entry.length))];
+            entry = table[entry.value + (buffer >> primary & mask(entry.length()))];
         }
-        take(entry.length);
+        take(entry.length());
         return entry;
     }
 
@@ -266,24 +279,27 @@ struct Output {
         bytes.resize(std::min(limit, std::max(size + n, doubled)));
         return true;
     }
-
-    void literal(unsigned char byte) { bytes[size++] = byte; }
-
-    // Copies length bytes from distance back; byte by byte where they overlap, as a run does.
-    void copy(std::size_t distance, std::size_t length)
-    {
-        unsigned char* const to = bytes.data() + size;
-        const unsigned char* const from = to - distance;
-        if (distance >= length) {
-            std::memcpy(to, from, length);
-        } else {
-            for (std::size_t i = 0; i < length; ++i) {
-                to[i] = from[i];
-            }
-        }
-        size += length;
-    }
 };
+
+// Copies length bytes from distance back to `at`: eight at a time where the bytes that each eight
+// copies are already there and the window has room for the last eight, else byte by byte, as a
+// run over the bytes that it makes must be.
+void copy_match(std::span<unsigned char> window, std::size_t at, std::size_t distance, std::size_t length)
+{
+    unsigned char* const to = window.data() + at;
+    const unsigned char* const from = to - distance;
+    if (distance >= 8 && window.size() - at >= length + 8) {
+        for (std::size_t i = 0; i < length; i += 8) {
+            std::memcpy(to + i, from + i, 8);
+        }
+    } else if (distance == 1) {
+        std::memset(to, *from, length);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
 
 struct Decoder {
     Bits bits;
@@ -314,7 +330,7 @@ struct Decoder {
         }
         if (!out.room(length)) {
             past_limit = true;
-            return false;
+            return fail(passes_limit);
         }
         std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(bits.at), length,
             out.bytes.begin() + static_cast<std::ptrdiff_t>(out.size));
@@ -396,43 +412,64 @@ struct Decoder {
         return true;
     }
 
-    // The symbols of one block, in the tables' code, up to its end.
+    // The symbols of one block, in the tables' code, up to its end. The loop works on copies of
+    // the bits and of the output's place: a byte written through a pointer to char could be any of
+    // the decoder's members, which the compiler would then keep in memory rather than in registers.
     bool symbols()
     {
-        for (;;) {
-            bits.refill();
-            if (bits.overran()) {
-                return fail(cut_short);
+        Bits in = bits;
+        std::size_t size = out.size;
+        std::span<unsigned char> window = out.bytes;
+        const std::span<const Entry> literals = tables->literals;
+        const std::span<const Entry> distances = tables->distances;
+        const auto finish = [&](std::string_view why) {
+            bits = in;
+            out.size = size;
+            error = why;
+            return why.empty();
+        };
+        const auto room = [&](std::size_t n) {
+            if (window.size() - size >= n) {
+                return true;
             }
-            const Entry symbol = bits.decode(tables->literals, literal_primary);
+            out.size = size;
+            past_limit = !out.room(n);
+            window = out.bytes;
+            return !past_limit;
+        };
+        for (;;) {
+            in.refill();
+            if (in.overran()) {
+                return finish(cut_short);
+            }
+            const Entry symbol = in.decode(literals, literal_primary);
             if (symbol.kind == Kind::literal) {
-                if (!out.room(1)) {
-                    past_limit = true;
-                    return false;
+                if (!room(1)) {
+                    return finish(passes_limit);
                 }
-                out.literal(static_cast<unsigned char>(symbol.value));
+                window[size++] = static_cast<unsigned char>(symbol.value);
                 continue;
             }
             if (symbol.kind == Kind::end) {
-                return !bits.overran() || fail(cut_short);
+                return finish(in.overran() ? cut_short : "");
             }
             if (symbol.kind == Kind::unused) {
-                return fail("a code is not in the block's code");
+                return finish("a code is not in the block's code");
             }
-            const std::size_t length = symbol.value + bits.take(symbol.extra);
-            const Entry distance_code = bits.decode(tables->distances, distance_primary);
+            const std::size_t length = symbol.value + in.take(symbol.extra());
+            const Entry distance_code = in.decode(distances, distance_primary);
             if (distance_code.kind != Kind::base) {
-                return fail("invalid distance code");
+                return finish("invalid distance code");
             }
-            const std::size_t distance = distance_code.value + bits.take(distance_code.extra);
-            if (distance > out.size) {
-                return fail("invalid distance: it reaches back before the start");
+            const std::size_t distance = distance_code.value + in.take(distance_code.extra());
+            if (distance > size) {
+                return finish("invalid distance: it reaches back before the start");
             }
-            if (!out.room(length)) {
-                past_limit = true;
-                return false;
+            if (!room(length)) {
+                return finish(passes_limit);
             }
-            out.copy(distance, length);
+            copy_match(window, size, distance, length);
+            size += length;
         }
     }
 
@@ -469,9 +506,6 @@ Inflated inflate(Bytes deflated, std::size_t limit, std::size_t expected)
     inflated.bytes = std::move(decoder.out.bytes);
     inflated.error = decoder.error;
     inflated.past_limit = decoder.past_limit;
-    if (decoder.past_limit) {
-        inflated.error = "it decodes to more than the limit";
-    }
     inflated.used = decoder.bits.used();
     return inflated;
 }
