@@ -12,9 +12,12 @@
 
 namespace harlune {
 
+using Crc32Table = std::array<std::array<std::uint32_t, 256>, 8>;
+
 // Row 0: the remainder of each byte alone; row k: of that byte followed by k zero bytes.
-inline constexpr std::array<std::array<std::uint32_t, 256>, 8> crc32_table = [] {
-    std::array<std::array<std::uint32_t, 256>, 8> table{};
+constexpr Crc32Table crc32_rows()
+{
+    Crc32Table table{};
     for (std::uint32_t byte = 0; byte < 256; ++byte) {
         std::uint32_t remainder = byte;
         for (int bit = 0; bit < 8; ++bit) {
@@ -29,7 +32,9 @@ inline constexpr std::array<std::array<std::uint32_t, 256>, 8> crc32_table = [] 
         }
     }
     return table;
-}();
+}
+
+inline constexpr Crc32Table crc32_table = crc32_rows();
 
 // The CRC-32 of bytes; pass the CRC of what came before them to go on from there.
 constexpr std::uint32_t crc32(Bytes bytes, std::uint32_t before = 0)

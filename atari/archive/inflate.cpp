@@ -13,6 +13,7 @@ namespace harlune {
 namespace {
 
 constexpr unsigned longest_code = 15;
+constexpr std::size_t code_lengths = longest_code + 1; // 0, for no code, to 15
 
 constexpr std::string_view cut_short = "the data ends before its last block does";
 constexpr std::string_view passes_limit = "it decodes to more than the limit";
@@ -54,7 +55,8 @@ constexpr std::size_t literal_symbols = 288;
 constexpr std::size_t distance_symbols = 32;
 constexpr std::size_t code_length_symbols = 19;
 
-constexpr std::array<Entry, literal_symbols> literal_meanings = [] {
+constexpr std::array<Entry, literal_symbols> literal_meanings_of()
+{
     std::array<Entry, literal_symbols> meanings{};
     for (std::size_t symbol = 0; symbol < 256; ++symbol) {
         meanings[symbol] = {static_cast<std::uint16_t>(symbol), 0, Kind::literal};
@@ -64,23 +66,28 @@ constexpr std::array<Entry, literal_symbols> literal_meanings = [] {
         meanings[257 + i] = {length_bases[i], sizes_of(0, length_extra[i]), Kind::base};
     }
     return meanings;
-}();
+}
+constexpr std::array<Entry, literal_symbols> literal_meanings = literal_meanings_of();
 
-constexpr std::array<Entry, distance_symbols> distance_meanings = [] {
+constexpr std::array<Entry, distance_symbols> distance_meanings_of()
+{
     std::array<Entry, distance_symbols> meanings{};
     for (std::size_t i = 0; i < distance_bases.size(); ++i) {
         meanings[i] = {distance_bases[i], sizes_of(0, distance_extra[i]), Kind::base};
     }
     return meanings;
-}();
+}
+constexpr std::array<Entry, distance_symbols> distance_meanings = distance_meanings_of();
 
-constexpr std::array<Entry, code_length_symbols> code_length_meanings = [] {
+constexpr std::array<Entry, code_length_symbols> code_length_meanings_of()
+{
     std::array<Entry, code_length_symbols> meanings{};
     for (std::size_t symbol = 0; symbol < meanings.size(); ++symbol) {
         meanings[symbol] = {static_cast<std::uint16_t>(symbol), 0, Kind::base};
     }
     return meanings;
-}();
+}
+constexpr std::array<Entry, code_length_symbols> code_length_meanings = code_length_meanings_of();
 
 // The order in which a dynamic block gives the lengths of the code lengths' code.
 constexpr std::array<std::uint8_t, code_length_symbols> code_length_order
@@ -121,7 +128,7 @@ constexpr unsigned reversed(unsigned code, unsigned length)
 bool build(
     std::span<const std::uint8_t> lengths, std::span<const Entry> meanings, unsigned primary, std::span<Entry> table)
 {
-    std::array<unsigned, longest_code + 1> count{};
+    std::array<unsigned, code_lengths> count{};
     for (const std::uint8_t length : lengths) {
         ++count[length];
     }
@@ -132,7 +139,7 @@ bool build(
             return false;
         }
     }
-    std::array<unsigned, longest_code + 1> next{};
+    std::array<unsigned, code_lengths> next{};
     for (unsigned length = 2; length <= longest_code; ++length) {
         next[length] = (next[length - 1] + count[length - 1]) << 1U;
     }
@@ -189,6 +196,20 @@ struct Tables {
     std::array<Entry, std::size_t{1} << code_length_primary> code_lengths;
 };
 
+// The fixed code, as RFC 1951 gives it.
+void build_fixed(Tables& tables)
+{
+    std::array<std::uint8_t, literal_symbols> literals{};
+    std::fill_n(literals.begin(), 144, 8);
+    std::fill_n(literals.begin() + 144, 112, 9);
+    std::fill_n(literals.begin() + 256, 24, 7);
+    std::fill_n(literals.begin() + 280, 8, 8);
+    std::array<std::uint8_t, distance_symbols> distances{};
+    distances.fill(5);
+    build(literals, literal_meanings, literal_primary, tables.literals);
+    build(distances, distance_meanings, distance_primary, tables.distances);
+}
+
 // The input, taken a bit at a time lowest bit first, through a buffer of 56 bits or more. Past the
 // input's end it is given zero bits, which are counted: the stream was cut short where one is used.
 struct Bits {
@@ -201,12 +222,12 @@ struct Bits {
     void refill()
     {
         if (input.size() - at >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, input.subspan(at, 8).data(), 8);
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, input.subspan(at, 8).data(), 8);
             if constexpr (std::endian::native == std::endian::big) {
-                word = __builtin_bswap64(word);
+                eight = __builtin_bswap64(eight);
             }
-            buffer |= word << count;
+            buffer |= eight << count;
             at += (63 - count) >> 3U;
             count |= 56U;
             return;
@@ -339,19 +360,6 @@ struct Decoder {
         return true;
     }
 
-    void fixed_code()
-    {
-        std::array<std::uint8_t, literal_symbols> literals{};
-        std::fill_n(literals.begin(), 144, 8);
-        std::fill_n(literals.begin() + 144, 112, 9);
-        std::fill_n(literals.begin() + 256, 24, 7);
-        std::fill_n(literals.begin() + 280, 8, 8);
-        std::array<std::uint8_t, distance_symbols> distances{};
-        distances.fill(5);
-        build(literals, literal_meanings, literal_primary, tables->literals);
-        build(distances, distance_meanings, distance_primary, tables->distances);
-    }
-
     // The block's own code: the lengths of a code for the code lengths, then the code lengths of
     // the literals and lengths, and of the distances, in that code.
     bool dynamic_code()
@@ -479,7 +487,7 @@ struct Decoder {
         last = bits.take(1) == 1;
         switch (bits.take(2)) {
         case 0: return stored();
-        case 1: fixed_code(); return symbols();
+        case 1: build_fixed(*tables); return symbols();
         case 2: return dynamic_code() && symbols();
         default: return fail("a block of the reserved type 3");
         }
@@ -488,7 +496,7 @@ struct Decoder {
 
 // What the input can decode to at most: a match of 258 bytes in two bits, a one-bit code for
 // length 258 and another for its distance.
-constexpr std::size_t most_per_byte = 258 * 4;
+constexpr std::size_t most_per_byte = std::size_t{258} * 4;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -261,23 +262,19 @@ struct Listed {
     unsigned date = 0;
     std::uint32_t crc = 0;
     Wide wide; // its sizes, and the offset of its local header
+    std::uint64_t next = 0; // where the next entry of the directory starts
 };
 
-std::string display_name(const Listed& listed)
+// A stored name, in UTF-8 and in quotes, for a message.
+std::string quoted(std::string_view path, unsigned flags)
 {
-    std::string quoted = "\"";
-    quoted += zip_name_in_utf8(listed.path, (listed.flags & utf8_flag) != 0);
-    return quoted + "\"";
+    std::string text = "\"";
+    text += zip_name_in_utf8(path, (flags & utf8_flag) != 0);
+    return text + "\"";
 }
 
-// The entry at `at`, and where the next one starts.
-struct ListedAt {
-    Listed listed;
-    std::uint64_t next = 0;
-};
-
-// Nothing where no entry is whole at `at` in the directory.
-std::optional<ListedAt> read_listed(Bytes directory, std::uint64_t at)
+// The entry at `at`; nothing where no entry is whole there in the directory.
+std::optional<Listed> read_listed(Bytes directory, std::uint64_t at)
 {
     if (!fits(directory, at, central_size) || u32(directory, at) != central_signature) {
         return std::nullopt;
@@ -291,9 +288,8 @@ std::optional<ListedAt> read_listed(Bytes directory, std::uint64_t at)
     }
     const Wide wide
         = widened(part(directory, extra_at, word(header, 30)), {u32(header, 24), u32(header, 20), u32(header, 42)});
-    return ListedAt{{text_of(part(directory, name_at, word(header, 28))), word(header, 8), word(header, 10),
-                        word(header, 12), word(header, 14), u32(header, 16), wide},
-        next};
+    return Listed{text_of(part(directory, name_at, word(header, 28))), word(header, 8), word(header, 10),
+        word(header, 12), word(header, 14), u32(header, 16), wide, next};
 }
 
 // The entries that the central directory lists, at most `most` of them.
@@ -309,14 +305,14 @@ Directory read_directory(Bytes zip, const End& end, std::size_t most)
     read.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(end.entries, most)));
     std::uint64_t at = 0;
     while (read.entries.size() < end.entries && read.entries.size() < most) {
-        std::optional<ListedAt> entry = read_listed(directory, at);
+        std::optional<Listed> entry = read_listed(directory, at);
         if (!entry) {
             read.damage = "its central directory lists " + to_decimal(read.entries.size())
                 + " entries, where its end record says " + to_decimal(end.entries);
             break;
         }
-        read.entries.push_back(std::move(entry->listed));
         at = entry->next;
+        read.entries.push_back(std::move(*entry));
     }
     return read;
 }
@@ -366,8 +362,7 @@ Local read_local(Bytes zip, const Listed& listed)
     Local local{true, offset + local_size + name_size + extra_size, ""};
     const std::string name = text_of(part(zip, offset + local_size, name_size));
     if (name != listed.path) {
-        add_damage(local.damage,
-            "its local header names it \"" + zip_name_in_utf8(name, (listed.flags & utf8_flag) != 0) + "\"");
+        add_damage(local.damage, "its local header names it " + quoted(name, listed.flags));
     }
     if (word(header, 8) != listed.method) {
         add_damage(local.damage,
@@ -393,20 +388,22 @@ std::vector<std::string> overlaps(
             order.push_back(i);
         }
     }
-    const auto start = [&](std::size_t i) { return listed[i].wide.offset; };
-    const auto end = [&](std::size_t i) { return locals[i].data_at + listed[i].wide.packed; };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return start(a) < start(b); });
+    const auto from = [&](std::size_t i) { return listed[i].wide.offset; };
+    const auto to = [&](std::size_t i) { return locals[i].data_at + listed[i].wide.packed; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return from(a) < from(b); });
     std::vector<std::string> damage(listed.size());
-    std::optional<std::size_t> reaching; // of those before, the one that ends last
+    const std::size_t none = listed.size();
+    std::size_t reaching = none; // of those before, the one that ends last
     for (const std::size_t i : order) {
-        if (reaching && end(*reaching) > start(i)) {
-            add_damage(damage[i], "it overlaps " + display_name(listed[*reaching]) + " in the zip");
-            add_damage(damage[*reaching], "it overlaps " + display_name(listed[i]) + " in the zip");
+        if (reaching != none && to(reaching) > from(i)) {
+            add_damage(
+                damage[i], "it overlaps " + quoted(listed[reaching].path, listed[reaching].flags) + " in the zip");
+            add_damage(damage[reaching], "it overlaps " + quoted(listed[i].path, listed[i].flags) + " in the zip");
         }
-        if (end(i) > directory_at) {
+        if (to(i) > directory_at) {
             add_damage(damage[i], "its data runs into the central directory");
         }
-        if (!reaching || end(i) > end(*reaching)) {
+        if (reaching == none || to(i) > to(reaching)) {
             reaching = i;
         }
     }
@@ -514,9 +511,8 @@ ZipArchive read_zip(Bytes zip, ZipBudget budget, std::size_t depth)
     const std::span<const Listed> listed = directory.entries;
     std::vector<Local> locals;
     locals.reserve(listed.size());
-    for (const Listed& entry : listed) {
-        locals.push_back(read_local(zip, entry));
-    }
+    std::transform(listed.begin(), listed.end(), std::back_inserter(locals),
+        [&](const Listed& entry) { return read_local(zip, entry); });
     const std::vector<std::string> overlapping = overlaps(listed, locals, end.directory_at);
     archive.members.reserve(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -298,10 +297,10 @@ TEST(Inflate, DecodesStreamsLaidOutByHand)
 TEST(Inflate, StopsAtTheLimit)
 {
     const Bytes matches = {0x4B, 0x4C, 0x4A, 0x86, 0x20, 0x00}; // "abcabcabc"
-    const Bytes stored = {0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
+    const Bytes hello = {0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
     EXPECT_EQ(text_of(harlune::inflate(matches, 9, 0).bytes), "abcabcabc");
-    EXPECT_EQ(text_of(harlune::inflate(stored, 5, 100).bytes), "hello");
-    for (const auto& [deflated, limit] : {std::pair{matches, 8}, std::pair{matches, 2}, std::pair{stored, 4}}) {
+    EXPECT_EQ(text_of(harlune::inflate(hello, 5, 100).bytes), "hello");
+    for (const auto& [deflated, limit] : {std::pair{matches, 8}, std::pair{matches, 2}, std::pair{hello, 4}}) {
         const harlune::Inflated inflated = harlune::inflate(deflated, static_cast<std::size_t>(limit), 1000);
         EXPECT_TRUE(inflated.past_limit) << limit;
         EXPECT_LE(inflated.bytes.size(), static_cast<std::size_t>(limit));
@@ -582,15 +581,11 @@ TEST(Zip, TellsMacMetadataAndZipsByName)
 
 // Programs and files for the tests against Info-ZIP.
 
-bool installed(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// What a shell command writes to standard output, or nothing where it fails.
+// What a shell command writes to standard output, or nothing where it fails. The commands are
+// the tests' own, and a pipe after zip is one of the ways that it writes.
 std::optional<std::string> output_of(const std::string& command)
 {
-    FILE* const pipe = popen(command.c_str(), "r");
+    FILE* const pipe = popen(command.c_str(), "r"); // NOLINT(cert-env33-c)
     if (pipe == nullptr) {
         return std::nullopt;
     }
@@ -600,6 +595,11 @@ std::optional<std::string> output_of(const std::string& command)
         output.append(buffer.data(), got);
     }
     return pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+}
+
+bool installed(const std::string& program)
+{
+    return output_of("command -v " + program).has_value();
 }
 
 Bytes file_bytes(const std::filesystem::path& path)
@@ -697,7 +697,7 @@ public:
         const std::string path = root_.string() + ".zip";
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
-        const std::string listing = output_of(command + " '" + path + "'").value_or("");
+        std::string listing = output_of(command + " '" + path + "'").value_or("");
         std::filesystem::remove(path);
         return listing;
     }
@@ -787,10 +787,15 @@ TEST(ZipByInfoZip, GivesTheDatesThatZipinfoGives)
     std::map<std::string, std::string> dates;
     std::istringstream listing(packed.listing("unzip -ZT", zip));
     for (std::string line; std::getline(listing, line);) {
-        std::istringstream fields(line);
-        std::string permissions, version, system, size, kind, method, date, path;
-        if (fields >> permissions >> version >> system >> size >> kind >> method >> date >> path && date.size() == 15) {
-            dates[path] = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " "
+        // Permissions, version, system, size, kind, method, date and path; no name here has a blank.
+        std::istringstream in(line);
+        std::vector<std::string> fields;
+        for (std::string field; in >> field;) {
+            fields.push_back(field);
+        }
+        if (fields.size() == 8 && fields[6].size() == 15) {
+            const std::string& date = fields[6];
+            dates[fields[7]] = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " "
                 + date.substr(9, 2) + ":" + date.substr(11, 2);
         }
     }
