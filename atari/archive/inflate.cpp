@@ -23,13 +23,13 @@ constexpr std::string_view passes_limit = "it decodes to more than the limit";
 // table, a link to a subtable, or a code that the block's code does not use.
 enum class Kind : std::uint8_t { unused, literal, base, end, link };
 
-// Four bytes, so that the decoder holds one in a register.
+// Four bytes, so that the decoder holds one in a register. Entry{} is an unused code.
 struct Entry {
-    std::uint16_t value = 0; // the literal, the base, or where a link's subtable starts
+    std::uint16_t value; // the literal, the base, or where a link's subtable starts
     // The bits of the code (for a link, those that index its subtable) in the low four, and the
     // bits that follow the code, added to the base, in the high four.
-    std::uint8_t sizes = 0;
-    Kind kind = Kind::unused;
+    std::uint8_t sizes;
+    Kind kind;
 
     unsigned length() const { return sizes & 0xFU; }
     unsigned extra() const { return static_cast<unsigned>(sizes >> 4U); }
@@ -190,6 +190,7 @@ bool build(
     return true;
 }
 
+// Left uninitialised when made: build() writes every entry that a lookup can reach.
 struct Tables {
     std::array<Entry, table_size(literal_primary, literal_symbols)> literals;
     std::array<Entry, table_size(distance_primary, distance_symbols)> distances;
@@ -325,9 +326,10 @@ void copy_match(std::span<unsigned char> window, std::size_t at, std::size_t dis
 struct Decoder {
     Bits bits;
     Output out;
-    std::unique_ptr<Tables> tables = std::make_unique<Tables>();
+    std::unique_ptr<Tables> tables = std::make_unique_for_overwrite<Tables>();
     std::string_view error;
     bool past_limit = false;
+    bool last = false; // the block read is the last
 
     bool fail(std::string_view why)
     {
@@ -481,7 +483,7 @@ struct Decoder {
         }
     }
 
-    bool block(bool& last)
+    bool block()
     {
         bits.refill();
         last = bits.take(1) == 1;
@@ -507,8 +509,7 @@ Inflated inflate(Bytes deflated, std::size_t limit, std::size_t expected)
     decoder.out.limit = limit;
     const std::size_t most = deflated.size() > limit / most_per_byte ? limit : deflated.size() * most_per_byte;
     decoder.out.bytes.resize(std::min({expected, limit, most}));
-    bool last = false;
-    while (!last && decoder.block(last)) {}
+    while (!decoder.last && decoder.block()) {}
     Inflated inflated;
     decoder.out.bytes.resize(decoder.out.size);
     inflated.bytes = std::move(decoder.out.bytes);

@@ -322,6 +322,7 @@ struct Local {
     bool found = false; // the local header and the data are there, whole
     std::uint64_t data_at = 0;
     std::string damage;
+    bool encrypted = false; // as the local header says
 };
 
 // Where the sizes that a local header gives differ from the directory's; it gives none where they
@@ -359,7 +360,10 @@ Local read_local(Bytes zip, const Listed& listed)
     if (!fits(zip, offset + local_size, name_size + extra_size)) {
         return {false, 0, "its local header runs past the end of the zip"};
     }
-    Local local{true, offset + local_size + name_size + extra_size, ""};
+    Local local{true, offset + local_size + name_size + extra_size, "", (word(header, 6) & encrypted_flag) != 0};
+    if (local.encrypted != ((listed.flags & encrypted_flag) != 0)) {
+        add_damage(local.damage, "its local header and the central directory disagree on whether it is encrypted");
+    }
     const std::string name = text_of(part(zip, offset + local_size, name_size));
     if (name != listed.path) {
         add_damage(local.damage, "its local header names it " + quoted(name, listed.flags));
@@ -410,10 +414,11 @@ std::vector<std::string> overlaps(
     return damage;
 }
 
-// Why a member is not unpacked, or "" where it is.
-std::string not_unpacked(const Listed& listed)
+// Why a member is not unpacked, or "" where it is. Where either header says it is encrypted, its
+// data is taken to be.
+std::string not_unpacked(const Listed& listed, const Local& local)
 {
-    if ((listed.flags & encrypted_flag) != 0) {
+    if ((listed.flags & encrypted_flag) != 0 || local.encrypted) {
         return "it is encrypted, so it is not unpacked";
     }
     if (listed.method != stored_method && listed.method != deflated_method) {
@@ -519,7 +524,7 @@ ZipArchive read_zip(Bytes zip, ZipBudget budget, std::size_t depth)
         ZipMember member = member_of(listed[i]);
         member.damage = locals[i].damage;
         add_damage(member.damage, overlapping[i]);
-        const std::string refused = member.is_folder ? "" : not_unpacked(listed[i]);
+        const std::string refused = member.is_folder ? "" : not_unpacked(listed[i], locals[i]);
         add_damage(member.damage, refused);
         if (!member.is_folder && refused.empty() && locals[i].found) {
             Unpacked unpacked

@@ -201,9 +201,9 @@ bool has(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-// A raw DEFLATE stream in the fixed code, written bit by bit as RFC 1951 packs it: Huffman codes
-// first bit first, other fields lowest bit first.
-struct FixedBlock {
+// A raw DEFLATE stream, written bit by bit as RFC 1951 packs it: Huffman codes first bit first,
+// other fields lowest bit first.
+struct BitWriter {
     Bytes bytes;
     unsigned used = 8; // the bits of the last byte that are taken
 
@@ -223,19 +223,57 @@ struct FixedBlock {
             bits(code >> i & 1U, 1);
         }
     }
-    FixedBlock() { bits(0b011, 3); } // the last block, in the fixed code
-    void literal(unsigned char byte) { code(0x30U + byte, 8); } // bytes 0 to 143
-    void run_of_258() // length 258 (code 285), distance 1 (code 0)
-    {
-        code(0xC0U + 285 - 280, 8);
-        code(0, 5);
-    }
-    Bytes end()
-    {
-        code(0, 7);
-        return bytes;
-    }
 };
+
+// One last block in the fixed code: 'A', then runs of 258 bytes (length code 285, 11000101, at
+// distance code 0), then the end of the block (0000000).
+Bytes fixed_runs(std::size_t runs)
+{
+    BitWriter out;
+    out.bits(0b011, 3);
+    out.code(0x30U + 'A', 8);
+    for (std::size_t i = 0; i < runs; ++i) {
+        out.code(0xC5, 8);
+        out.code(0, 5);
+    }
+    out.code(0, 7);
+    return out.bytes;
+}
+
+// One last block in a code of its own, "abbbb": literals a and b, the end of the block and
+// length 3 (symbol 257), each in two bits (00, 01, 10, 11); distance 1 in the one distance code,
+// of one bit, as RFC 1951 has a lone distance code. The code lengths' code: 18 (a run of zeros) in
+// one bit (0), 1 and 2 in two (10, 11).
+Bytes dynamic_block()
+{
+    BitWriter out;
+    out.bits(0b101, 3); // the last block, type 2
+    out.bits(258 - 257, 5); // literal and length codes: 0 to 257
+    out.bits(1 - 1, 5); // distance codes: 0
+    out.bits(18 - 4, 4); // code lengths' lengths given: up to symbol 1, the 18th in their order
+    for (const unsigned length : {0U, 0U, 1U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 2U, 0U, 2U}) {
+        out.bits(length, 3); // for 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1
+    }
+    const auto zeros = [&](unsigned count) {
+        out.code(0b0, 1);
+        out.bits(count - 11, 7);
+    };
+    const auto two = [&] { out.code(0b11, 2); };
+    zeros(97); // 0 to 96
+    two(); // a
+    two(); // b
+    zeros(138); // 99 to 236
+    zeros(19); // 237 to 255
+    two(); // the end of the block
+    two(); // 257
+    out.code(0b10, 2); // the distance code 0: one bit
+    out.code(0b00, 2); // a
+    out.code(0b01, 2); // b
+    out.code(0b11, 2); // length 3
+    out.code(0b0, 1); // distance 1
+    out.code(0b10, 2); // the end of the block
+    return out.bytes;
+}
 
 TEST(Crc32, GivesTheCheckValuesOfTheZipPolynomial)
 {
@@ -267,6 +305,7 @@ TEST(Inflate, DecodesStreamsLaidOutByHand)
         {"fixed, with a run", {0x4B, 0x1C, 0x05, 0x00}, std::string(259, 'a'), "", 4},
         // A stored block that is not the last, then a fixed one whose match (length 3 as code 257,
         // distance 3) reaches back into it.
+        {"a block in its own code", dynamic_block(), "abbbb", "", dynamic_block().size()},
         {"a match into the block before", {0x00, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c', 0x03, 0x22, 0x00}, "abcabc", "",
             11},
         {"nothing", {}, "", "the data ends before its last block does", 0},
@@ -388,6 +427,8 @@ TEST(Zip, NamesTheDamageOfAMember)
             "it unpacks to 11 bytes, where the zip gives 12", true},
         {"a local header of another name", none, [](Layout& l) { l.bytes[l.local_at[0] + 30] = 'X'; },
             "its local header names it \"XEADME.TXT\"", true},
+        {"a local header that says it is encrypted", none, [](Layout& l) { l.bytes[l.local_at[0] + 6] |= 1U; },
+            "its local header and the central directory disagree on whether it is encrypted; it is encrypted", false},
         {"a local header of another method", none, [](Layout& l) { patch(l.bytes, l.local_at[0] + 8, 8, 2); },
             "its local header gives method 8 (deflated), where the central directory gives method 0 (stored)", true},
         {"a short local size", none, [](Layout& l) { patch(l.bytes, l.local_at[0] + 18, 5, 4); },
@@ -508,12 +549,7 @@ TEST(Zip, ReadsAtMostTenThousandEntries)
 // the bound: refused whole, with nothing given, whether its size says so or not.
 TEST(Zip, RefusesABomb)
 {
-    FixedBlock block;
-    block.literal('A');
-    for (std::size_t runs = 0; runs * 258 <= harlune::zip_most_bytes; ++runs) {
-        block.run_of_258();
-    }
-    const Bytes deflated = block.end();
+    const Bytes deflated = fixed_runs(harlune::zip_most_bytes / 258 + 1);
     const std::string refusal
         = "it unpacks to more than 256 MiB, the most that is unpacked from one zip with the zips inside it";
     for (const std::uint32_t size : {1000U, 0x7FFFFFFFU}) {
