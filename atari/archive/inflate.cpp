@@ -151,7 +151,7 @@ bool build(
             codes[symbol] = static_cast<std::uint16_t>(next[length]++);
         }
         if (length > primary) {
-            std::uint8_t& width = widths[reversed(codes[symbol] >> (length - primary), primary)];
+            std::uint8_t& width = widths[reversed(unsigned{codes[symbol]} >> (length - primary), primary)];
             width = std::max(width, static_cast<std::uint8_t>(length - primary));
         }
     }
@@ -253,9 +253,10 @@ struct Bits {
 
     Entry decode(std::span<const Entry> table, unsigned primary)
     {
-        Entry entry = table[buffer & mask(primary)];
+        const auto low = static_cast<unsigned>(buffer); // more bits than the longest code
+        Entry entry = table[low & mask(primary)];
         if (entry.kind == Kind::link) {
-            entry = table[entry.value + (buffer >> primary & mask(entry.length()))];
+            entry = table[entry.value + (low >> primary & mask(entry.length()))];
         }
         take(entry.length());
         return entry;

@@ -154,7 +154,10 @@ Layout lay_out(const std::vector<Laid>& members, bool zip64 = false)
         put(directory, wide(member.size), 4);
         put(directory, member.name.size(), 2);
         put(directory, central_extra.size(), 2);
-        put(directory, 0, 2 + 2 + 2 + 4); // comment length, disk, internal and external attributes
+        put(directory, 0, 2); // comment length
+        put(directory, 0, 2); // disk
+        put(directory, 0, 2); // internal attributes
+        put(directory, 0, 4); // external attributes
         put(directory, wide(offset), 4);
         append(directory, bytes_of(member.name));
         append(directory, central_extra);
