@@ -2,6 +2,7 @@
 // and every file converted, its row shown as soon as it is ready, the rows added to the list
 // together. A newer batch supersedes this one: this one then stops, leaving its files that wait
 // to the newer one, and no longer moves the progress bar.
+import { isDiskImage, readDiskImage } from './atari-files.js';
 import { chunkSize } from './convert.js';
 import { element, messageOf } from './dom.js';
 import { convertEntry, diskEntry, looseEntry } from './entries.js';
@@ -123,7 +124,7 @@ export async function runBatch(items, page) {
     const openImage = async (item, name, bytes) => {
         let read;
         try {
-            read = await page.tools.atari.readDiskImage(bytes);
+            read = await readDiskImage(page.tools.atari, bytes);
         } catch (error) {
             return refuse(item.path, `The page could not read this disk image: ${messageOf(error)}`);
         }
@@ -190,7 +191,7 @@ export async function runBatch(items, page) {
             }
             return openZip(item, await whole(item.blob, first), depth, budget ?? { ...limits });
         }
-        if (await page.tools.atari.isDiskImage(name, first)) return openImage(item, name, await whole(item.blob, first));
+        if (await isDiskImage(page.tools.atari, name, first)) return openImage(item, name, await whole(item.blob, first));
         const entry = looseEntry(item.blob, item.path, item.modified);
         addEntries([entry]);
         await convert(entry, first, depth ? undefined : (done) => progress.at(at + done));

@@ -3,6 +3,7 @@
 // Atari text: converted only when asked), 'empty' (nothing in it to convert), 'damaged' (on a
 // disk, and only partly read) or 'error' (it could not be read). The rows and the counts read
 // nothing else.
+import { kindOf, listBasic } from './atari-files.js';
 import { chunkSize } from './convert.js';
 import { isReadable } from './kinds.js';
 import { shownPart } from './images.js';
@@ -88,7 +89,7 @@ export async function convertEntry(entry, { converter, atari, take }, { first, a
     }
     first ??= entry.bytes?.subarray(0, chunkSize) ?? new Uint8Array(await entry.blob.slice(0, chunkSize).arrayBuffer());
     const blob = sourceOf(entry);
-    if (!entry.kind) ({ kind: entry.kind, detail: entry.kindDetail } = await atari.kindOf(first));
+    if (!entry.kind) ({ kind: entry.kind, detail: entry.kindDetail } = await kindOf(atari, first));
     if (entry.damage) {
         entry.state = 'damaged';
     } else if ((entry.kind === 'text' || anyway) && entry.size > 0) {
@@ -99,7 +100,7 @@ export async function convertEntry(entry, { converter, atari, take }, { first, a
         entry.state = 'converted';
     } else if (entry.kind === 'saved' && entry.size <= chunkSize) {
         // A SAVEd program is far smaller than a chunk: its addresses are 16 bits.
-        const { dialect, reason, allowed, listing, problems } = await atari.listBasic(first);
+        const { dialect, reason, allowed, listing, problems } = await listBasic(atari, first);
         entry.problems = problems;
         if (!listing.length) {
             offerAsItIs(entry, 'flagged', take);
@@ -120,7 +121,7 @@ export async function convertEntry(entry, { converter, atari, take }, { first, a
 // their names, and its Unicode form is made again when next asked for.
 export async function listAgain(entry, { converter, atari }, dialect) {
     const bytes = entry.bytes ?? new Uint8Array(await entry.blob.arrayBuffer());
-    const { reason, allowed, listing, problems } = await atari.listBasic(bytes, dialect);
+    const { reason, allowed, listing, problems } = await listBasic(atari, bytes, dialect);
     entry.problems = problems;
     entry.listed = { dialect, reason, allowed, listing: new Blob([listing]) };
     keepConverted(entry, listing.length <= chunkSize ? converter.convertChunk(listing) : await converter.convert(entry.listed.listing));

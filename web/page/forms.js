@@ -1,5 +1,6 @@
 // The text forms on the page (docs/unicode.md): an Atari text's Unicode form, to download or to
 // copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari.
+import { toAtascii, toUnicode } from './atari-text.js';
 import { button, counted, element, laterLink, link, messageOf } from './dom.js';
 
 const formNames = { unicode: 'the Unicode form', plain: 'plain PC text' };
@@ -12,7 +13,7 @@ async function atasciiOf(entry) {
 
 // The entry's Unicode form, as a Blob of UTF-8, made once, when first asked for.
 export async function unicodeOf(entry, atari) {
-    entry.unicode ??= new Blob([await atari.toUnicode(await atasciiOf(entry))], { type: 'text/plain;charset=utf-8' });
+    entry.unicode ??= new Blob([await toUnicode(atari, await atasciiOf(entry))], { type: 'text/plain;charset=utf-8' });
     return entry.unicode;
 }
 
@@ -20,7 +21,7 @@ export async function unicodeOf(entry, atari) {
 // tells, into entry.toAtari: { asking: true } when the page must ask which form it is, else the
 // form read, the problems and the ATASCII as a Blob.
 export async function toAtari(entry, { atari, take }, form) {
-    const made = await atari.toAtascii(new Uint8Array(await entry.blob.arrayBuffer()), form);
+    const made = await toAtascii(atari, new Uint8Array(await entry.blob.arrayBuffer()), form);
     if (made.form === 'unknown') {
         entry.toAtari = { asking: true };
         return;

@@ -1,4 +1,4 @@
-// What the page does with each kind of file that the formats' module tells (atari.kindOf, one rule
+// What the page does with each kind of file that the formats' module tells (atari-files.js, one rule
 // for the page and the lister): its label, and for a kind that is not converted unasked, its advice.
 
 const utf8Harm = 'Converting it would break its characters: byte 155, the Atari\'s end of line, occurs inside many UTF-8 characters.';

@@ -2,6 +2,7 @@
 // grows until it is cleared; when a batch ends, says what it did, offers the zips and previews a
 // text; and reports any error that escapes.
 import { loadAtari } from './atari.js';
+import { controlNames } from './atari-text.js';
 import { convertEntry, listAgain } from './entries.js';
 import { loadConverter } from './convert.js';
 import { diskPanel, diskSources } from './make-disk.js';
@@ -164,7 +165,7 @@ async function start() {
         report,
     };
     // Without them, the preview names the control codes from its own table.
-    page.names = await page.tools.atari.controlNames().catch((error) => {
+    page.names = await controlNames(page.tools.atari).catch((error) => {
         report(error);
         return undefined;
     });

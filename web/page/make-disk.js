@@ -2,6 +2,7 @@
 // image that the page read. Before anything is made, each file shows the DOS name it takes and
 // whether it goes on converted to ATASCII, which a person can change, and what does not fit is
 // said; the image made downloads under a name of its own.
+import { addFiles, dosNames, makeDisk } from './atari-disks.js';
 import { button, counted, element, link, messageOf, revokeIn, sizeText } from './dom.js';
 
 const formats = [
@@ -134,7 +135,7 @@ export function diskPanel(view, atari, take, say) {
             revokeIn(result);
             result.replaceChildren();
             const on = files.filter((file) => file.include.input.checked);
-            const names = await atari.dosNames(on.map((file) => file.name), taken);
+            const names = await dosNames(atari, on.map((file) => file.name), taken);
             if (mine !== change || turn !== current) return;
             const writing = on.map((file, i) => ({ name: names[i], bytes: file.bytes, text: file.convert.input.checked ? 'plain' : undefined }));
             for (const file of files) file.dosName.replaceChildren();
@@ -188,7 +189,7 @@ export function diskPanel(view, atari, take, say) {
 
     // A new disk of the files, each { name, shown, size, atari (read from an Atari disk), and its
     // bytes or its blob }: the smallest disk that they fit on chosen, until a person chooses.
-    async function makeDisk(sources) {
+    async function newDisk(sources) {
         const turn = open('Make an Atari disk');
         view.body.append(element('p', 'The files below go onto one new disk image. Text from a PC goes on converted to ATASCII, other files as they are: untick what should not be. The disk holds no DOS: boot DOS from another disk and use this one in a second drive, or copy DOS.SYS onto it with DUP.'));
         const files = await read(sources);
@@ -204,7 +205,7 @@ export function diskPanel(view, atari, take, say) {
         }
         const attempt = async (writing) => {
             const answers = [];
-            for (const { value } of formats) answers.push(await atari.makeDisk(writing, { format: value, container: 'atr' }));
+            for (const { value } of formats) answers.push(await makeDisk(atari, writing, { format: value, container: 'atr' }));
             if (!chosen) {
                 const fits = answers.findIndex((answer) => !answer.error);
                 format.inputs[fits < 0 ? formats.length - 1 : fits].input.checked = true;
@@ -216,7 +217,7 @@ export function diskPanel(view, atari, take, say) {
         };
         await plan(files, {
             attempt,
-            make: (writing) => atari.makeDisk(writing, { format: format.value(), container: container.value() }),
+            make: (writing) => makeDisk(atari, writing, { format: format.value(), container: container.value() }),
             name: () => `harlune.${container.value()}`,
             action: 'Make the disk',
             choices: [format, container],
@@ -225,10 +226,10 @@ export function diskPanel(view, atari, take, say) {
 
     // Files added to a copy of the image: refused at once, in the writer's words, unless the
     // writer can add to it; then the files are picked.
-    async function addFiles(image) {
+    async function addingFiles(image) {
         const turn = open(`Add files to ${image.path}`);
         const bytes = await bytesOf(image.source);
-        const { error } = await atari.addFiles(bytes, []);
+        const { error } = await addFiles(atari, bytes, []);
         if (turn !== current) return;
         if (error) {
             view.body.append(element('p', `The page does not add files to ${image.path}: ${error}`, 'refusal'));
@@ -249,7 +250,7 @@ export function diskPanel(view, atari, take, say) {
             const taken = image.tree.filter((each) => each.depth === 0).map((each) => each.entry.name);
             const own = image.parts.at(-1);
             const dot = own.lastIndexOf('.');
-            const add = (writing) => atari.addFiles(bytes, writing);
+            const add = (writing) => addFiles(atari, bytes, writing);
             await plan(files, {
                 taken,
                 attempt: add,
@@ -267,5 +268,5 @@ export function diskPanel(view, atari, take, say) {
         view.section.hidden = true;
     }
 
-    return { makeDisk, addFiles, close };
+    return { makeDisk: newDisk, addFiles: addingFiles, close };
 }

@@ -10,11 +10,13 @@ import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { deflateSync, unzipSync, zipSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
+import { listBasic } from '../page/atari-files.js';
+import { toUnicode } from '../page/atari-text.js';
 import { axeSource, browsers, convertAnyway, download, downloadZip, drop, launch, openPage } from './browsers.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
-const unicode = async (bytes) => Buffer.from(await atari.toUnicode(bytes));
+const unicode = async (bytes) => Buffer.from(await toUnicode(atari, bytes));
 
 mkdirSync(output, { recursive: true });
 const samples = mkdtempSync(join(output, 'samples-'));
@@ -303,7 +305,7 @@ for (const name of browsers) {
             const told = (at) => tab.$eval(row(at), (li) => [li.querySelector(':scope > p').textContent,
                 li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll('button')].map((b) => b.textContent)]);
             const expected = async (dialect) => {
-                const listed = await atari.listBasic(saved, dialect);
+                const listed = await listBasic(atari, saved, dialect);
                 return [`Listed as ${listed.dialect}.`, listed.reason];
             };
             assert.deepEqual(await told('HELLO.BAS'), [...(await expected()), ['Preview', 'To Atari', 'List as Turbo-BASIC XL'].filter((b) => b !== 'To Atari')]);
@@ -315,7 +317,7 @@ for (const name of browsers) {
             await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('as asked'), {}, `${row('HELLO.BAS')} > p.note`);
             assert.deepEqual(await told('HELLO.BAS'), [...(await expected('Turbo-BASIC XL')), ['Preview', 'List as Atari BASIC']]);
             assert.equal(await tab.evaluate(() => document.activeElement.download), 'HELLO.BAS.LST');
-            const { listing } = await atari.listBasic(saved, 'Turbo-BASIC XL');
+            const { listing } = await listBasic(atari, saved, 'Turbo-BASIC XL');
             for (const [file, bytes] of [['HELLO.BAS.LST', Buffer.from(listing)], ['HELLO.BAS.txt', nativeConversion(listing)],
                 ['HELLO.BAS.utf8.txt', await unicode(listing)]]) {
                 assert.ok(readFileSync(await download(downloads, () => tab.click(anchor('HELLO.BAS', file)))).equals(bytes), file);

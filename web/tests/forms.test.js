@@ -10,11 +10,12 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
+import { toUnicode } from '../page/atari-text.js';
 import { axeSource, browsers, download, drop, launch, openPage } from './browsers.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
-const unicode = async (bytes) => Buffer.from(await atari.toUnicode(bytes));
+const unicode = async (bytes) => Buffer.from(await toUnicode(atari, bytes));
 mkdirSync(output, { recursive: true });
 const samples = mkdtempSync(join(output, 'samples-'));
 execFileSync(sampleWriter, [samples]);
