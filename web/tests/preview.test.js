@@ -108,6 +108,9 @@ async function showPreview(tab, name, bytes) {
     const at = `li[data-name="${name}"]`;
     if (await tab.$(`${at}[data-state="flagged"]`)) await convertAnyway(tab, at);
     await tab.click(`${at} button[aria-label^="Preview"]`);
+    // The press moves the focus to the title once its preview is drawn; a text's own preview,
+    // drawn when its drop ended, may come before it.
+    await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
     await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {}, `Preview of ${name}`);
 }
 
