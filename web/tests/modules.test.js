@@ -1,6 +1,5 @@
-// The WebAssembly modules under Node: each imports nothing, both conversion modules convert as
-// the native program does, byte for byte, and the page's atari.js runs the Atari formats' module,
-// which writes a disk's names as text.
+// The WebAssembly modules under Node: none imports anything, both conversion modules convert as the
+// native program does, and atari.js runs the Atari formats' module: names, kinds, listings, traps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';

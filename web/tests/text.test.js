@@ -1,5 +1,5 @@
-// The text forms (docs/unicode.md) through the Atari formats' module, as the page runs it with
-// web/page/atari.js: the Unicode form gives back every byte, and the way back reports what it must.
+// The text forms (docs/unicode.md) through the Atari formats' module, as the page runs it: the
+// Unicode form gives back every byte, and the way back reports what it must.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';

@@ -1,7 +1,5 @@
-// The disk writer through the Atari formats' module, as the page runs it with web/page/atari.js.
-// Its images are read back by the library's reader and by the small DOS 2 reader below, written
-// from the format's descriptions alone: both must find exactly the files given, byte for byte, and
-// the VTOC must map and count as free exactly the sectors for files that no chain holds.
+// The disk writer through the Atari formats' module, as the page runs it: its images, read back by
+// the library's reader and by a DOS 2 reader of the test's own, hold exactly the files given.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
@@ -22,11 +20,12 @@ function sectorsOf(image) {
     return { size, count, sector };
 }
 
-// A DOS 2 disk's files: the directory's 64 entries of 16 bytes in sectors 361-368 (flags, sector
-// count, first sector, name, extension), each file's sectors ending with its number and the next
-// sector's (6 and 10 bits) and the count of bytes used; and its VTOC's map, a bit a sector from
-// sector 0 at byte 10 of sector 360, 1 when free, with DOS 2.5's sectors from 720 on in sector
-// 1024 from its byte 84, and its free count at byte 122.
+// A DOS 2 disk's files, read as the format's descriptions alone tell: the directory's 64 entries of
+// 16 bytes in sectors 361-368 (flags, sector count, first sector, name, extension), each file's
+// sectors ending with its number and the next sector's (6 and 10 bits) and the count of bytes
+// used; and its VTOC's map, a bit a sector from sector 0 at byte 10 of sector 360, 1 when free,
+// with DOS 2.5's sectors from 720 on in sector 1024 from its byte 84, and its free count at byte
+// 122. The VTOC must map and count as free exactly the sectors that no file's chain holds.
 function readDos2(image) {
     const { size, count, sector } = sectorsOf(image);
     const held = new Set([1, 2, 3, 360, 361, 362, 363, 364, 365, 366, 367, 368]);
