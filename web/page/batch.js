@@ -5,7 +5,7 @@
 import { isDiskImage, readDiskImage } from './atari-files.js';
 import { chunkSize } from './convert.js';
 import { element, messageOf } from './dom.js';
-import { convertEntry, diskEntry, looseEntry } from './entries.js';
+import { State, convertEntry, diskEntry, looseEntry } from './entries.js';
 import { dateOf, refusal, treeOrder } from './images.js';
 import { renderEntry, renderImage } from './rows.js';
 import { ZipRefused, isZip, limits, unpack } from './unzip.js';
@@ -86,7 +86,7 @@ export async function runBatch(items, page) {
     const batch = { entries: [], remaining: items.length, live: () => page.current === batch };
     page.current = batch;
     const abandoned = previous?.remaining ?? 0;
-    const leftovers = page.list.entries.filter((entry) => entry.state === 'waiting');
+    const leftovers = page.list.entries.filter((entry) => entry.state === State.waiting);
     const { list, view, act } = page;
     const started = performance.now();
     const rows = rowQueue(view.files, started);
@@ -98,7 +98,7 @@ export async function runBatch(items, page) {
         try {
             return renderEntry(entry, act);
         } catch (error) {
-            entry.state = 'error';
+            entry.state = State.error;
             entry.error = `The page could not show it: ${messageOf(error)}`;
             return renderEntry(entry, act);
         }
@@ -107,7 +107,7 @@ export async function runBatch(items, page) {
         try {
             await convertEntry(entry, { ...page.tools, take: list.take }, { first, onProgress });
         } catch (error) {
-            entry.state = 'error';
+            entry.state = State.error;
             entry.error = messageOf(error);
         }
     };
@@ -205,7 +205,7 @@ export async function runBatch(items, page) {
             try {
                 if (error) {
                     const entry = looseEntry(item.blob, item.path, item.modified);
-                    Object.assign(entry, { state: 'error', error: messageOf(error) });
+                    Object.assign(entry, { state: State.error, error: messageOf(error) });
                     addEntries([entry]);
                     rows.add(show(entry));
                 } else {
@@ -219,7 +219,7 @@ export async function runBatch(items, page) {
         }
         for (const entry of leftovers) {
             if (!batch.live()) return;
-            if (entry.state !== 'waiting') continue;
+            if (entry.state !== State.waiting) continue;
             await convert(entry);
             show(entry);
         }

@@ -2,6 +2,7 @@
 // copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari.
 import { toAtascii, toUnicode } from './atari-text.js';
 import { button, counted, element, laterLink, link, messageOf } from './dom.js';
+import { State } from './entries.js';
 
 const formNames = { unicode: 'the Unicode form', plain: 'plain PC text' };
 
@@ -67,10 +68,10 @@ function wentBack(entry, act) {
 // toAtari(entry, form) and report(error).
 export function textForms(entry, act) {
     const { names, state, toAtari: back } = entry;
-    const made = names.unicode && (state === 'converted' || state === 'listed');
+    const made = names.unicode && (state === State.converted || state === State.listed);
     const unicode = made ? [laterLink(() => act.unicode(entry), names.unicode, `Download ${names.unicode}`, act.report)] : [];
-    const pc = entry.kind === 'pc' && (state === 'flagged' || state === 'converted');
-    if (entry.image || !(pc || (made && state === 'converted'))) return { more: [], actions: unicode };
+    const pc = entry.kind === 'pc' && (state === State.flagged || state === State.converted);
+    if (entry.image || !(pc || (made && state === State.converted))) return { more: [], actions: unicode };
     const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${entry.shown}`);
     if (!back) return { more: [], actions: [...unicode, again] };
     const { more, actions } = wentBack(entry, act);

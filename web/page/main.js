@@ -3,7 +3,7 @@
 // text; and reports any error that escapes.
 import { loadAtari } from './atari.js';
 import { controlNames } from './atari-text.js';
-import { convertEntry, listAgain } from './entries.js';
+import { State, convertEntry, isZippable, listAgain } from './entries.js';
 import { loadConverter } from './convert.js';
 import { diskPanel, diskSources } from './make-disk.js';
 import { counted, messageOf, revokeAll } from './dom.js';
@@ -73,7 +73,7 @@ async function showPreview(entry, { focus = false } = {}) {
 
 function refresh() {
     const { entries, containers } = page.list;
-    const readable = entries.filter((entry) => isReadable(entry.kind) && entry.state !== 'error').length;
+    const readable = entries.filter((entry) => isReadable(entry.kind) && entry.state !== State.error).length;
     view.tools.hidden = !entries.length && !containers.length;
     view.shown.textContent = readableOnly() ? `Showing ${readable} of ${counted(entries.length, 'file')}.` : '';
     view.files.dataset.show = readableOnly() ? 'readable' : 'all';
@@ -83,15 +83,15 @@ function refresh() {
 function finish(batch, abandoned) {
     const { entries, containers } = page.list;
     refresh();
-    const zippable = entries.filter((entry) => entry.state === 'converted' || entry.state === 'listed').length;
+    const zippable = entries.filter((entry) => isZippable(entry, false)).length;
     const refused = {
         images: containers.filter((each) => each.refused && !each.isZip).length,
         zips: containers.filter((each) => each.refused && each.isZip).length,
     };
     say(summary(entries, { refused, zippable, abandoned }));
     // The first preview is a listing or a text, never a program.
-    const first = batch.entries.find((entry) => entry.state === 'listed'
-        || (entry.state === 'converted' && entry.kind === 'text'));
+    const first = batch.entries.find((entry) => entry.state === State.listed
+        || (entry.state === State.converted && entry.kind === 'text'));
     if (first) showPreview(first).catch(report);
 }
 
@@ -99,7 +99,7 @@ async function convertAnyway(entry) {
     try {
         await convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true });
     } catch (error) {
-        entry.state = 'error';
+        entry.state = State.error;
         entry.error = messageOf(error);
     }
     renderEntry(entry, page.act);
@@ -123,7 +123,7 @@ async function listAs(entry, dialect) {
     try {
         await listAgain(entry, page.tools, dialect);
     } catch (error) {
-        entry.state = 'error';
+        entry.state = State.error;
         entry.error = messageOf(error);
     }
     renderEntry(entry, page.act);

@@ -4,6 +4,7 @@
 // said; the image made downloads under a name of its own.
 import { addFiles, dosNames, makeDisk } from './atari-disks.js';
 import { button, counted, element, link, messageOf, revokeIn, sizeText } from './dom.js';
+import { State } from './entries.js';
 
 const formats = [
     { value: 'dos2', label: 'Atari DOS 2.0S, single density' },
@@ -33,7 +34,7 @@ export function isPcText(bytes) {
 }
 
 // The list's files that can go onto a disk: all that were read whole.
-export const diskSources = (entries) => entries.filter((entry) => entry.state !== 'error' && !entry.damage)
+export const diskSources = (entries) => entries.filter((entry) => entry.state !== State.error && !entry.damage)
     .map((entry) => ({
         name: entry.name, shown: entry.path, size: entry.size, atari: Boolean(entry.image), bytes: entry.bytes, blob: entry.bytes ? undefined : entry.blob,
     }));

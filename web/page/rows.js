@@ -2,6 +2,7 @@
 // allows; a disk image's row, with a row for each of its folders and files.
 import { button, counted, element, link, revokeIn, sizeText } from './dom.js';
 import { dialectChoices } from './dialects.js';
+import { State } from './entries.js';
 import { textForms } from './forms.js';
 import { shownPart } from './images.js';
 import { isReadable, kinds } from './kinds.js';
@@ -23,16 +24,16 @@ function contents(entry, act) {
     const asItIs = names.asItIs ? [link(blob, names.asItIs, `Download ${names.asItIs} as it is${entry.image ? ' on the disk' : ''}`)] : [];
     const preview = () => button('Preview', () => act.preview(entry), `Preview ${entry.shown}`);
     switch (state) {
-    case 'error':
+    case State.error:
         return {
             about: 'could not be read',
             message: `If it was moved or changed since it was chosen, choose it again. What went wrong: ${sentence(entry.error)} ${unaffected}`,
         };
-    case 'damaged':
+    case State.damaged:
         return size
             ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.asItIs, `Download the ${sizeText(size)} that could be read`)] }
             : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: copy it again from another disk, if you have one. ${unaffected}` };
-    case 'listed': {
+    case State.listed: {
         const { problems } = entry;
         return {
             message: `Listed as ${entry.listed.dialect}` + (problems.length ? `, with ${counted(problems.length, 'problem')}:` : '.'),
@@ -41,11 +42,11 @@ function contents(entry, act) {
                 link(() => entry.converted, names.converted, `Download ${names.converted}`), ...asItIs, preview()],
         };
     }
-    case 'converted':
+    case State.converted:
         return { actions: [link(() => entry.converted, names.converted, `Download ${names.converted}`), ...asItIs, preview()] };
-    case 'empty':
+    case State.empty:
         return { about: 'empty', actions: asItIs };
-    case 'flagged':
+    case State.flagged:
         return {
             message: kinds[entry.kind].advice(entry.kindDetail),
             more: entry.problems?.length ? [problemList(entry.problems)] : [],
@@ -76,10 +77,12 @@ export function renderEntry(entry, act) {
     return row;
 }
 
+// A folder's row, and a disk image's, say 'damaged' and 'error' as an entry's do, and else
+// 'folder' and 'read'.
 function folderRow(image, { entry, parts }) {
     const row = element('li');
     row.dataset.name = `${image.path}/${parts.join('/')}`;
-    row.dataset.state = entry.damage ? 'damaged' : 'folder';
+    row.dataset.state = entry.damage ? State.damaged : 'folder';
     row.append(element('strong', `${parts.map(shownPart).join('/')}/`), ' ', element('span', 'folder'),
         ...(entry.damage ? [element('p', `Damaged: ${entry.damage}. ${unaffected}`)] : []));
     return row;
@@ -92,7 +95,7 @@ export function renderImage(image, act) {
     row.dataset.name = image.path;
     row.append(element('strong', image.path), ' ');
     if (image.refused) {
-        row.dataset.state = 'error';
+        row.dataset.state = State.error;
         row.append(element('span', 'not read'), element('p', image.refused));
         return row;
     }
