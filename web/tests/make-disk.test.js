@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { axeSource, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
-import { nativeConversion, output, page, randomBytes, sampleWriter } from './environment.js';
+import { output, page, randomBytes, sampleWriter } from './environment.js';
 
 mkdirSync(output, { recursive: true });
 const samples = mkdtempSync(join(output, 'samples-'));
