@@ -5,7 +5,7 @@ import { dialectChoices } from './dialects.js';
 import { State } from './entries.js';
 import { textForms } from './forms.js';
 import { shownPart } from './images.js';
-import { isReadable, kinds } from './kinds.js';
+import { isReadable, kindAdvice, kindLabels } from './kinds.js';
 
 const unaffected = 'The other files are not affected.';
 // A message as a sentence, ended by its stop.
@@ -48,7 +48,7 @@ function contents(entry, act) {
         return { about: 'empty', actions: asItIs };
     case State.flagged:
         return {
-            message: kinds[entry.kind].advice(entry.kindDetail),
+            message: kindAdvice[entry.kind](entry.kindDetail),
             more: entry.problems?.length ? [problemList(entry.problems)] : [],
             actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${entry.shown}`), ...asItIs],
         };
@@ -63,7 +63,7 @@ export function renderEntry(entry, act) {
     entry.row = row;
     const { about, message, more = [], actions = [] } = contents(entry, act);
     const extras = [textForms(entry, act), dialectChoices(entry, act)];
-    const kind = about ? undefined : kinds[entry.kind]?.label;
+    const kind = about ? undefined : kindLabels[entry.kind];
     revokeIn(row);
     row.dataset.name = entry.path;
     row.dataset.state = entry.state;
