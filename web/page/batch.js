@@ -4,7 +4,7 @@
 // to the newer one, and no longer moves the progress bar.
 import { isDiskImage, readDiskImage } from './atari-files.js';
 import { chunkSize } from './convert.js';
-import { element, messageOf } from './dom.js';
+import { messageOf } from './dom.js';
 import { State, convertEntry, diskEntry, looseEntry } from './entries.js';
 import { dateOf, refusal, treeOrder } from './images.js';
 import { renderEntry, renderImage } from './rows.js';
@@ -87,7 +87,7 @@ export async function runBatch(items, page) {
     page.current = batch;
     const abandoned = previous?.remaining ?? 0;
     const leftovers = page.list.entries.filter((entry) => entry.state === State.waiting);
-    const { list, view, act } = page;
+    const { list, view } = page;
     const started = performance.now();
     const rows = rowQueue(view.files, started);
     const progress = progressBar(view.progress, items.reduce((sum, { blob }) => sum + blob.size, 0), batch.live, started);
@@ -96,11 +96,11 @@ export async function runBatch(items, page) {
 
     const show = (entry) => {
         try {
-            return renderEntry(entry, act);
+            return renderEntry(entry, view);
         } catch (error) {
             entry.state = State.error;
             entry.error = `The page could not show it: ${messageOf(error)}`;
-            return renderEntry(entry, act);
+            return renderEntry(entry, view);
         }
     };
     const convert = async (entry, first, onProgress) => {
@@ -118,7 +118,7 @@ export async function runBatch(items, page) {
     const refuse = (path, refused, isZipFile = false) => {
         const container = { path, refused, isZip: isZipFile };
         list.containers.push(container);
-        rows.add(renderImage(container, act));
+        rows.add(renderImage(container, view));
     };
 
     const openImage = async (item, name, bytes) => {
@@ -138,7 +138,6 @@ export async function runBatch(items, page) {
             tree: treeOrder(read.entries),
             // Read again when files are added to it, from the file as it was dropped.
             source: { blob: item.blob, size: item.blob.size },
-            zipPlace: element('div', '', 'actions zip'),
         };
         for (const each of image.tree) {
             if (!each.entry.isFolder) {
@@ -149,7 +148,7 @@ export async function runBatch(items, page) {
         image.zipName = list.take(`${name}.zip`);
         list.containers.push(image);
         addEntries(image.files);
-        rows.add(renderImage(image, act));
+        rows.add(renderImage(image, view));
         for (const entry of image.files) {
             if (!batch.live()) return;
             await convert(entry);

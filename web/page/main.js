@@ -36,8 +36,13 @@ const view = {
     readableOnly: $('readable-only'),
     shown: $('shown'),
     zip: $('zip'),
+    // Each entry's row, and each disk image's place for its zip.
+    rows: new WeakMap(),
+    zipPlaces: new WeakMap(),
+    // What the rows' buttons do.
+    act: undefined,
 };
-const page = { list: newList(), current: undefined, view, tools: undefined, act: undefined, report, finish };
+const page = { list: newList(), current: undefined, view, tools: undefined, report, finish };
 const say = (text) => {
     view.status.textContent = text;
 };
@@ -77,7 +82,7 @@ function refresh() {
     view.tools.hidden = !entries.length && !containers.length;
     view.shown.textContent = readableOnly() ? `Showing ${readable} of ${counted(entries.length, 'file')}.` : '';
     view.files.dataset.show = readableOnly() ? 'readable' : 'all';
-    offerZips(page.list, readableOnly(), view.zip, say);
+    offerZips(page.list, readableOnly(), view, say);
 }
 
 function finish(batch, abandoned) {
@@ -102,8 +107,8 @@ async function convertAnyway(entry) {
         entry.state = State.error;
         entry.error = messageOf(error);
     }
-    renderEntry(entry, page.act);
-    entry.row.querySelector('a[download]')?.focus();
+    renderEntry(entry, view);
+    view.rows.get(entry).querySelector('a[download]')?.focus();
     refresh();
 }
 
@@ -114,8 +119,9 @@ async function goBack(entry, form) {
     } catch (error) {
         entry.toAtari = { error: messageOf(error) };
     }
-    renderEntry(entry, page.act);
-    (entry.row.querySelector('a[data-atari]') ?? entry.row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
+    renderEntry(entry, view);
+    const row = view.rows.get(entry);
+    (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
 }
 
 // Lists the program again as dialect; the focus goes to its listing's download.
@@ -126,8 +132,8 @@ async function listAs(entry, dialect) {
         entry.state = State.error;
         entry.error = messageOf(error);
     }
-    renderEntry(entry, page.act);
-    entry.row.querySelector('a[download]')?.focus();
+    renderEntry(entry, view);
+    view.rows.get(entry).querySelector('a[download]')?.focus();
     refresh();
     if (page.previewed === entry) await showPreview(entry);
 }
@@ -155,7 +161,7 @@ function take(inputs) {
 async function start() {
     const converter = await loadConverter({ simd: HARLUNE_SIMD_MODULE, scalar: HARLUNE_SCALAR_MODULE });
     page.tools = { converter, atari: await loadAtari(HARLUNE_ATARI_MODULE) };
-    page.act = {
+    view.act = {
         preview: (entry) => showPreview(entry, { focus: true }).catch(report),
         convertAnyway: (entry) => convertAnyway(entry).catch(report),
         addFiles: (image) => page.disk.addFiles(image).catch(report),

@@ -66,19 +66,20 @@ function checkbox(text, checked, label) {
 }
 
 // A file's row: whether it goes on the disk, the DOS name it takes there, and whether it goes on
-// converted to ATASCII (ticked for a PC's text).
-function fileRow(file, changed) {
+// converted to ATASCII (ticked for a PC's text); controls keeps the file's elements.
+function fileRow(file, controls, changed) {
     const row = element('li');
     row.dataset.name = file.shown;
-    file.include = checkbox(file.shown, !file.over, `Put ${file.shown} on the disk`);
-    file.include.input.disabled = file.over;
-    file.dosName = element('span', '', 'dos-name');
-    file.convert = checkbox('Convert to ATASCII', file.pcText, `Convert to ATASCII: ${file.shown}`);
+    const include = checkbox(file.shown, !file.over, `Put ${file.shown} on the disk`);
+    include.input.disabled = file.over;
+    const dosName = element('span', '', 'dos-name');
+    const convert = checkbox('Convert to ATASCII', file.pcText, `Convert to ATASCII: ${file.shown}`);
+    controls.set(file, { include, dosName, convert });
     const about = file.over ? 'too big for any Atari disk'
         : file.pcText ? 'text from a PC' : file.atari ? 'from an Atari disk' : 'not text from a PC';
-    row.append(file.include.shown, ' ', file.dosName, ' ', element('span', `${sizeText(file.size)}, ${about}`, 'note'));
-    if (!file.over) row.append(element('br'), file.convert.shown);
-    for (const { input } of [file.include, file.convert]) input.addEventListener('change', changed);
+    row.append(include.shown, ' ', dosName, ' ', element('span', `${sizeText(file.size)}, ${about}`, 'note'));
+    if (!file.over) row.append(element('br'), convert.shown);
+    for (const { input } of [include, convert]) input.addEventListener('change', changed);
     return row;
 }
 
@@ -126,6 +127,8 @@ export function diskPanel(view, atari, take, say) {
         const result = element('div', '', 'actions');
         const list = element('ul', '', 'files disk-files');
         list.setAttribute('aria-label', 'Files for the disk');
+        // Each file's elements: its ticks and its DOS name.
+        const controls = new Map();
         let change = 0;
         let ready;
         const refresh = async () => {
@@ -135,13 +138,13 @@ export function diskPanel(view, atari, take, say) {
             // A disk made of other choices is no longer offered.
             revokeIn(result);
             result.replaceChildren();
-            const on = files.filter((file) => file.include.input.checked);
+            const on = files.filter((file) => controls.get(file).include.input.checked);
             const names = await dosNames(atari, on.map((file) => file.name), taken);
             if (mine !== change || turn !== current) return;
-            const writing = on.map((file, i) => ({ name: names[i], bytes: file.bytes, text: file.convert.input.checked ? 'plain' : undefined }));
-            for (const file of files) file.dosName.replaceChildren();
+            const writing = on.map((file, i) => ({ name: names[i], bytes: file.bytes, text: controls.get(file).convert.input.checked ? 'plain' : undefined }));
+            for (const file of files) controls.get(file).dosName.replaceChildren();
             on.forEach((file, i) => {
-                file.dosName.append('as ', element('code', names[i]), names[i] === file.name ? '' : ', renamed');
+                controls.get(file).dosName.append('as ', element('code', names[i]), names[i] === file.name ? '' : ', renamed');
             });
             const answer = await attempt(writing);
             if (mine !== change || turn !== current) return;
@@ -176,7 +179,7 @@ export function diskPanel(view, atari, take, say) {
                 start.disabled = !ready;
             }
         });
-        list.append(...files.map((file) => fileRow(file, refresh)));
+        list.append(...files.map((file) => fileRow(file, controls, refresh)));
         for (const { input } of choices.flatMap((each) => each.inputs)) input.addEventListener('change', refresh);
         view.body.append(...choices.map((each) => each.set), list, fit, problems, start, result);
         return refresh();

@@ -57,10 +57,11 @@ function contents(entry, act) {
     }
 }
 
-// The entry's row, made or made again.
-export function renderEntry(entry, act) {
-    const row = entry.row ?? element('li');
-    entry.row = row;
+// The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do.
+export function renderEntry(entry, view) {
+    const { act, rows } = view;
+    if (!rows.has(entry)) rows.set(entry, element('li'));
+    const row = rows.get(entry);
     const { about, message, more = [], actions = [] } = contents(entry, act);
     const extras = [textForms(entry, act), dialectChoices(entry, act)];
     const kind = about ? undefined : kindLabels[entry.kind];
@@ -88,9 +89,10 @@ function folderRow(image, { entry, parts }) {
     return row;
 }
 
-// A disk image's row: what it is, the place of its zip, and a row for each of its folders and
-// files in tree order, or why it was not read. Its files' rows are the entries' own.
-export function renderImage(image, act) {
+// A disk image's row: what it is, the place of its zip (which view.zipPlaces keeps), and a row for
+// each of its folders and files in tree order, or why it was not read. Its files' rows are the
+// entries' own.
+export function renderImage(image, view) {
     const row = element('li', '', 'image');
     row.dataset.name = image.path;
     row.append(element('strong', image.path), ' ');
@@ -99,15 +101,17 @@ export function renderImage(image, act) {
         row.append(element('span', 'not read'), element('p', image.refused));
         return row;
     }
+    const zipPlace = element('div', '', 'actions zip');
+    view.zipPlaces.set(image, zipPlace);
     row.dataset.state = 'read';
     const adding = element('div', '', 'actions');
-    adding.append(button('Add files to this disk', () => act.addFiles(image), `Add files to this disk: ${image.path}`));
+    adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
     row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`));
     if (image.damage) row.append(element('p', `The image itself is damaged: ${image.damage}. Its files below are what could be read.`));
-    row.append(image.zipPlace, adding);
+    row.append(zipPlace, adding);
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);
-    inside.append(...image.tree.map((each) => (each.file ? renderEntry(each.file, act) : folderRow(image, each))));
+    inside.append(...image.tree.map((each) => (each.file ? renderEntry(each.file, view) : folderRow(image, each))));
     row.append(inside);
     return row;
 }
