@@ -5,7 +5,7 @@ import { loadAtari } from './atari.js';
 import { controlNames } from './atari-text.js';
 import { State, convertEntry, isZippable, listAgain } from './entries.js';
 import { loadConverter } from './convert.js';
-import { diskPanel, diskSources } from './make-disk.js';
+import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { counted, messageOf, revokeAll } from './dom.js';
 import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
@@ -147,7 +147,7 @@ function clear() {
     view.alert.hidden = true;
     say('The list is empty.');
     $('preview-section').hidden = true;
-    page.disk.close();
+    closeDiskPanel(page.disk);
     refresh();
     $('pick').focus();
 }
@@ -164,7 +164,7 @@ async function start() {
     view.act = {
         preview: (entry) => showPreview(entry, { focus: true }).catch(report),
         convertAnyway: (entry) => convertAnyway(entry).catch(report),
-        addFiles: (image) => page.disk.addFiles(image).catch(report),
+        addFiles: (image) => planAddedFiles(page.disk, image).catch(report),
         unicode: (entry) => unicodeOf(entry, page.tools.atari),
         toAtari: (entry, form) => goBack(entry, form).catch(report),
         listAs: (entry, dialect) => listAs(entry, dialect).catch(report),
@@ -179,7 +179,7 @@ async function start() {
         { note: $('copy-note'), text: $('copy-text') }).catch(report));
     page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
         (name) => page.list.take(name), say);
-    $('make-disk').addEventListener('click', () => page.disk.makeDisk(diskSources(page.list.entries)).catch(report));
+    $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));
     document.documentElement.dataset.module = converter.path;
     $('needs').hidden = true;
     $('app').hidden = false;
