@@ -1,7 +1,7 @@
-// Loads the Atari formats' module (web/atari_exports.cpp) and runs its functions over bytes, reading
-// their results from the layout that atari_exports.cpp describes. What the page asks of it is in
-// atari-files.js (what a file is and holds), atari-text.js (the text forms) and atari-disks.js
-// (the disk writer).
+// Loads the Atari formats' module (web/atari_exports.cpp) and runs its functions over bytes,
+// reading their results from the layout that atari_exports.cpp describes. What the page asks of it
+// is in atari-files.js (what a file is and holds), atari-text.js (the text forms) and
+// atari-disks.js (the disk writer).
 import { decode, instantiate } from './module.js';
 
 // The result block's header: the size of the text, then of the data, 32-bit little-endian each.

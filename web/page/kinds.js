@@ -1,5 +1,5 @@
-// What the page does with each kind of file that the formats' module tells (atari-files.js, one rule
-// for the page and the lister): its label, and for a kind that is not converted unasked, its advice.
+// What the page does with each kind of file that the formats' module tells (kindOf, one rule for
+// the page and the lister): its label, and for a kind that is not converted unasked, its advice.
 
 const utf8Harm = 'Converting it would break its characters: byte 155, the Atari\'s end of line, occurs inside many UTF-8 characters.';
 const lineEndsHarm = 'Converting it would change any byte 155 or 127 in it, which here are not the Atari\'s end of line and tab.';
