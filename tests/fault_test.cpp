@@ -101,6 +101,24 @@ TEST_F(Faults, AreReportedWithStatusOne)
     }
 }
 
+// A write too long for a message socket goes again in halves. Any other failure is reported at
+// once, though a smaller write would have been taken: nothing is written after it.
+TEST_F(Faults, OnlyAMessageTooLongIsWrittenAgainSmaller)
+{
+    const std::string input = listing(100'000);
+    const Reported cases[] = {
+        {"the first write fails with EIO", {.faults = {"HARLUNE_FAULT_WRITE=EIO@1"}}, message("write error", EIO)},
+        {"the first write is too long", {.faults = {"HARLUNE_FAULT_WRITE=EMSGSIZE@1"}}, ""},
+    };
+    for (const Reported& c : cases) {
+        const auto result = harlune::test::run(input, c.options);
+        const bool reported = !c.expected_err.empty();
+        EXPECT_EQ(result.err, c.expected_err) << c.name;
+        EXPECT_TRUE(exited_with(result, reported ? 1 : 0)) << c.name << ": status " << result.status;
+        EXPECT_TRUE(same_bytes(result.out, reported ? "" : converted(input))) << c.name;
+    }
+}
+
 // From a file, so that the first read surely returns a block and leaves input behind.
 TEST_F(Faults, ReadErrorAfterTheFirstBlockKeepsWhatCameBefore)
 {
