@@ -184,7 +184,7 @@ Child spawn(const Options& options)
     prepare_test_process();
     Plumbing in = plumb(options.in, true);
     Plumbing out = plumb(options.out, false);
-    Plumbing err = plumb(Stream{}, false);
+    Plumbing err = plumb(options.err, false);
 
     std::vector<std::string> words = command();
     words.insert(words.end(), options.args.begin(), options.args.end());

@@ -43,6 +43,7 @@ struct Options {
     std::vector<std::string> args;
     Stream in;
     Stream out;
+    Stream err; // read into Result::err only where piped
     bool ignore_sigpipe = false;
     // Faults for the preloaded fault library, as NAME=VALUE (see fault.cpp); none loads no library.
     // Each must strike at least once, or the test fails.
@@ -61,7 +62,7 @@ struct Child {
     pid_t pid = -1;
     Fd in; // the test's end of a piped standard input
     Fd out; // the test's end of a piped standard output
-    Fd err; // the test's end of standard error, always piped
+    Fd err; // the test's end of a piped standard error
     std::string fault_log; // where the fault library logs the faults that struck
 };
 
