@@ -116,9 +116,7 @@ TEST_F(OneWrite, EachLineOnStandardErrorIsOneMessage)
     };
     const LineCase cases[] = {
         {"the note for a typed name", {.args = {"GAME.LST"}, .in = harlune::test::given(typed.get())}, "",
-            "harlune " HARLUNE_VERSION
-            ": arguments are ignored; reading standard input (usage: harlune < FILE > OUTPUT)\n",
-            0},
+            harlune::test::typed_name_note(), 0},
         {"a write error", {.out = harlune::test::closed()}, "A\x9b", message("write error", EBADF), 1},
     };
     for (const LineCase& c : cases) {

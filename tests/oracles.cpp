@@ -22,6 +22,13 @@ std::string message(std::string_view what, int error)
     return line + (program_is_windows() ? "\r\n" : "\n");
 }
 
+std::string typed_name_note()
+{
+    return std::string("harlune " HARLUNE_VERSION
+                       ": arguments are ignored; reading standard input (usage: harlune < FILE > OUTPUT)")
+        + (program_is_windows() ? "\r\n" : "\n");
+}
+
 std::string converted(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](char c) {
