@@ -1,3 +1,5 @@
+// Starts the program under test as a test asks, and collects what it gives back.
+
 #include "child.hpp"
 
 #include "oracles.hpp"

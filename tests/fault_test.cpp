@@ -1,7 +1,5 @@
-// Error paths that only injected faults reach: interrupted calls, short and empty writes,
-// failures that show only at close or in the middle of the input, and the system calls that the
-// same-file check relies on. Each fault that the program survives also fails for good in a case
-// that the program must report.
+// The error paths that only faults injected by the preloaded fault library (fault.cpp) reach:
+// survived where the program can go on, reported where it cannot.
 
 #include "child.hpp"
 #include "oracles.hpp"

@@ -1,3 +1,5 @@
+// What the program's results must be, from the rule and the messages as they are written here.
+
 #include "oracles.hpp"
 
 #include "child.hpp"

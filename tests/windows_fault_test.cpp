@@ -1,7 +1,5 @@
-// The Windows build's paths that only injected faults reach, under Wine, through the exe's test
-// variant (fault_windows.cpp): the same-file test's calls, the file index before Windows 8, an
-// output that takes nothing or was closed from the start, and which stream's console the note for
-// a typed name follows.
+// The Windows build's paths that only faults injected under Wine reach, through the exe's test
+// variant (fault_windows.cpp).
 
 #include "child.hpp"
 #include "oracles.hpp"
