@@ -44,16 +44,16 @@ TEST_F(WindowsFaults, SameFileIsRefusedWhereAPointerOrTheSizeCannotBeRead)
         {"the output's pointer cannot be moved", "HARLUNE_FAULT_SETFILEPOINTER=fail@3", 0},
         {"the input's pointer cannot be read after the move", "HARLUNE_FAULT_SETFILEPOINTER=fail@4", 0},
     };
-    for (const auto& [name, fault, output_offset] : cases) {
+    for (const PointerCase& c : cases) {
         const harlune::test::NamedFile file(content);
         const Fd input = file.open(O_RDONLY);
         const Fd output = file.open(O_RDWR);
-        ::lseek(output.get(), output_offset, SEEK_SET);
+        ::lseek(output.get(), c.output_offset, SEEK_SET);
         const auto result
-            = harlune::test::run("", {.in = given(input.get()), .out = given(output.get()), .faults = {fault}});
-        EXPECT_EQ(result.err, message("input file is output file", 0)) << name;
-        EXPECT_TRUE(exited_with(result, 1)) << name << ": status " << result.status;
-        EXPECT_TRUE(same_bytes(file.contents(), content)) << name;
+            = harlune::test::run("", {.in = given(input.get()), .out = given(output.get()), .faults = {c.fault}});
+        EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
+        EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+        EXPECT_TRUE(same_bytes(file.contents(), content)) << c.name;
     }
 }
 
