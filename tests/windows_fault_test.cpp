@@ -32,8 +32,9 @@ struct PointerCase {
 
 // Standard input and output on one file, the input at its start, are refused wherever the test
 // cannot read what it needs, rather than passed as safe. With both at the start (harlune < f
-// 1<> f, which converts in place) the pointers are read, then the output's is moved and the
-// input's read again. With the output ahead, a size taken for 0 would leave no input to harm.
+// 1<> f, which converts in place) the pointers are read, the output's is moved, the input's read
+// again and the output's put back. With the output ahead, a size taken for 0 would leave no input
+// to harm.
 TEST_F(WindowsFaults, SameFileIsRefusedWhereAPointerOrTheSizeCannotBeRead)
 {
     const std::string content = listing(300 * 1024);
@@ -43,6 +44,7 @@ TEST_F(WindowsFaults, SameFileIsRefusedWhereAPointerOrTheSizeCannotBeRead)
         {"the output's pointer cannot be read", "HARLUNE_FAULT_SETFILEPOINTER=fail@2", 0},
         {"the output's pointer cannot be moved", "HARLUNE_FAULT_SETFILEPOINTER=fail@3", 0},
         {"the input's pointer cannot be read after the move", "HARLUNE_FAULT_SETFILEPOINTER=fail@4", 0},
+        {"the output's pointer cannot be put back", "HARLUNE_FAULT_SETFILEPOINTER=fail@5", 0},
     };
     for (const PointerCase& c : cases) {
         const harlune::test::NamedFile file(content);
