@@ -33,15 +33,15 @@
 //   harlune_dos_names(block): the text is a line of the count of names that the disk already has,
 //     those names, a line each, then the names wanted, a line each; no data. The result: a line for
 //     each wanted name with the DOS name proposed.
-#include "basic_listing.hpp"
-#include "dcm.hpp"
-#include "decimal.hpp"
-#include "disk_image.hpp"
-#include "disk_writer.hpp"
-#include "dos_names.hpp"
+#include "archive/dcm.hpp"
+#include "basic/listing.hpp"
+#include "digits.hpp"
+#include "disk/read.hpp"
 #include "file_kind.hpp"
-#include "pc_text.hpp"
-#include "unicode_text.hpp"
+#include "text/pc_text.hpp"
+#include "text/unicode_text.hpp"
+#include "writer/disk_writer.hpp"
+#include "writer/dos_names.hpp"
 
 #include <algorithm>
 #include <charconv>

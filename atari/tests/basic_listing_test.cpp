@@ -1,4 +1,4 @@
-#include "basic_listing.hpp"
+#include "basic/listing.hpp"
 
 #include "basic_program.hpp"
 #include "basic_samples.hpp"

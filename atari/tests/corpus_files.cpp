@@ -1,6 +1,6 @@
 #include "corpus_files.hpp"
 
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "dcm.hpp"
+#include "archive/dcm.hpp"
 #include "dcm_packer.hpp"
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 #include "disk_samples.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "disk_image.hpp"
+#include "disk/read.hpp"
+#include "disk/sectors.hpp"
 #include "disk_samples.hpp"
 
 #include <gtest/gtest.h>

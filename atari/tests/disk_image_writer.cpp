@@ -1,5 +1,5 @@
 #include "disk_image_writer.hpp"
-#include "disk_image.hpp"
+#include "disk/sectors.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,12 +3,12 @@
 // refused with the reason. The real disks beside the source tree (../shared/corpus/disks) are
 // added to where they can be.
 #include "dcm_packer.hpp"
-#include "disk_image.hpp"
+#include "disk/read.hpp"
+#include "disk/sectors.hpp"
 #include "disk_samples.hpp"
-#include "disk_writer.hpp"
-#include "dos_names.hpp"
-#include "sectors.hpp"
 #include "spartados_samples.hpp"
+#include "writer/disk_writer.hpp"
+#include "writer/dos_names.hpp"
 
 #include <gtest/gtest.h>
 

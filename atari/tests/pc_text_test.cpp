@@ -1,7 +1,7 @@
-#include "pc_text.hpp"
+#include "text/pc_text.hpp"
 
 #include "convert.hpp"
-#include "unicode_text.hpp"
+#include "text/unicode_text.hpp"
 
 #include <gtest/gtest.h>
 

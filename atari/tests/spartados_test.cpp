@@ -1,4 +1,4 @@
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 #include "spartados_samples.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "unicode_text.hpp"
+#include "text/unicode_text.hpp"
 
-#include "pc_text.hpp"
-#include "utf8.hpp"
+#include "text/pc_text.hpp"
+#include "text/utf8.hpp"
 
 #include <gtest/gtest.h>
 

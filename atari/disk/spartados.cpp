@@ -1,5 +1,5 @@
-#include "spartados.hpp"
-#include "decimal.hpp"
+#include "disk/spartados.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 #include <deque>

@@ -1,7 +1,7 @@
-#include "basic_listing.hpp"
+#include "basic/listing.hpp"
 #include "bytes.hpp"
 #include "convert.hpp"
-#include "decimal.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "unicode_text.hpp"
+#include "text/unicode_text.hpp"
 
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace harlune {
 namespace {

@@ -1,5 +1,5 @@
-#include "dcm.hpp"
-#include "decimal.hpp"
+#include "archive/dcm.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 #include <array>

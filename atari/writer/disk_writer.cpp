@@ -1,9 +1,9 @@
-#include "disk_writer.hpp"
-#include "decimal.hpp"
-#include "disk_image.hpp"
-#include "dos2_layout.hpp"
-#include "dos_names.hpp"
-#include "sectors.hpp"
+#include "writer/disk_writer.hpp"
+#include "digits.hpp"
+#include "disk/dos2_layout.hpp"
+#include "disk/read.hpp"
+#include "disk/sectors.hpp"
+#include "writer/dos_names.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "pc_text.hpp"
+#include "text/pc_text.hpp"
 
 #include "convert.hpp"
-#include "decimal.hpp"
-#include "unicode_text.hpp"
-#include "utf8.hpp"
+#include "digits.hpp"
+#include "text/unicode_text.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,5 @@
-#include "sectors.hpp"
-#include "decimal.hpp"
-#include "disk_image.hpp"
+#include "disk/sectors.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 

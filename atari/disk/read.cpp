@@ -1,9 +1,9 @@
-#include "disk_image.hpp"
-#include "dcm.hpp"
-#include "decimal.hpp"
-#include "dos2.hpp"
-#include "sectors.hpp"
-#include "spartados.hpp"
+#include "disk/read.hpp"
+#include "archive/dcm.hpp"
+#include "digits.hpp"
+#include "disk/dos2.hpp"
+#include "disk/sectors.hpp"
+#include "disk/spartados.hpp"
 
 namespace harlune {
 namespace {
@@ -46,14 +46,6 @@ DiskImage read_disk_image(std::span<const unsigned char> image)
         read_file_system(disk, result);
     }
     return result;
-}
-std::string path_of(std::span<const DiskEntry> entries, std::size_t index)
-{
-    std::string path = entries[index].name;
-    for (std::size_t folder = entries[index].folder; folder != top_folder; folder = entries[folder].folder) {
-        path.insert(0, entries[folder].name + "/");
-    }
-    return path;
 }
 
 } // namespace harlune

@@ -5,10 +5,14 @@
 
 #include "bytes.hpp"
 
+#include <array>
 #include <cstddef>
 #include <string>
 
 namespace harlune {
+
+// The first two bytes of an .ATR image; an .XFD image has no header.
+inline constexpr std::array<unsigned char, 2> atr_signature = {0x96, 0x02};
 
 inline constexpr std::size_t atr_header = 16;
 inline constexpr std::size_t boot_sectors = 3;

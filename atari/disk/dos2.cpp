@@ -1,6 +1,6 @@
-#include "dos2.hpp"
-#include "decimal.hpp"
-#include "dos2_layout.hpp"
+#include "disk/dos2.hpp"
+#include "digits.hpp"
+#include "disk/dos2_layout.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "disk_image.hpp"
-#include "sectors.hpp"
+#include "disk/sectors.hpp"
+#include "disk_model.hpp"
 
 namespace harlune {
 
