@@ -1,4 +1,5 @@
 #include "archive/dcm.hpp"
+#include "bytes.hpp"
 #include "digits.hpp"
 
 #include <algorithm>
@@ -38,15 +39,12 @@ unsigned density_code(unsigned info)
     return info >> 5U & 3U;
 }
 
-std::string number(std::size_t value)
-{
-    return to_decimal(value);
-}
-
+// Built by appending: GCC 12 warns of an overlap that cannot happen in "..." + std::string.
 std::string hex_byte(unsigned value)
 {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    return std::string("$") + digits[value >> 4U] + digits[value & 0xFU];
+    std::string text = "$";
+    text += to_hex(value, 2);
+    return text;
 }
 
 // Reads the archive's bytes in order; each take fails at the archive's end.
@@ -64,45 +62,77 @@ struct Cursor {
     }
 };
 
-// Decodes one record's data (after its type byte) into buffer, which holds the previous sector.
-// Returns why it cannot, or "".
-std::string decode(unsigned type, Cursor& in, std::span<unsigned char> buffer)
-{
-    const std::size_t size = buffer.size();
-    constexpr const char* cut = "the archive ends inside the record";
-    switch (type) {
-    case modify_begin: {
-        // The bytes from the offset down to the sector's first, last first.
+constexpr const char* cut = "the archive ends inside the record";
+
+// Decodes the archive's records in turn, each into the sector that the one before it left.
+struct Decoder {
+    Cursor in;
+    std::size_t size; // the sectors'
+    std::array<unsigned char, 256> buffer{};
+
+    std::span<const unsigned char> sector() const { return std::span(buffer).first(size); }
+
+    // Decodes one record's data, after its type byte. Returns why it cannot, or "".
+    std::string decode(unsigned type)
+    {
+        switch (type) {
+        case modify_begin:
+        case modify_end: return change(type);
+        case dos_sector: {
+            // A 128-byte sector whose first 123 bytes repeat the first of the 5 that end it.
+            if (size != 128) {
+                return "a record of type $42 in a disk of " + to_decimal(size) + "-byte sectors, which it cannot fill";
+            }
+            if (!in.has(5)) {
+                return cut;
+            }
+            std::copy_n(in.take(5).begin(), 5, buffer.begin() + 123);
+            std::fill_n(buffer.begin(), 123, buffer[123]);
+            return "";
+        }
+        case compressed: return decompress();
+        case same_as_previous: return "";
+        case uncompressed:
+            if (!in.has(size)) {
+                return cut;
+            }
+            std::copy_n(in.take(size).begin(), size, buffer.begin());
+            return "";
+        default: return "a record of type " + hex_byte(type) + ", which DCM does not have";
+        }
+    }
+
+    // $41 changes the bytes from an offset down to the sector's first, given last first; $44 those
+    // from an offset to the sector's end.
+    std::string change(unsigned type)
+    {
+        const bool from_start = type == modify_begin;
         if (!in.has(1)) {
             return cut;
         }
-        const std::size_t last = in.next();
-        if (last >= size) {
-            return "a record of type $41 changes bytes up to " + number(last) + ", past the sector's end";
+        const std::size_t offset = in.next();
+        if (offset >= size) {
+            return "a record of type " + hex_byte(type) + " changes bytes " + (from_start ? "up to " : "from ")
+                + to_decimal(offset) + ", past the sector's end";
         }
-        if (!in.has(last + 1)) {
+        const std::size_t count = from_start ? offset + 1 : size - offset;
+        if (!in.has(count)) {
             return cut;
         }
-        const Bytes bytes = in.take(last + 1);
-        std::reverse_copy(bytes.begin(), bytes.end(), buffer.begin());
+        const Bytes bytes = in.take(count);
+        if (from_start) {
+            std::reverse_copy(bytes.begin(), bytes.end(), buffer.begin());
+        } else {
+            std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
         return "";
     }
-    case dos_sector: {
-        // A 128-byte sector whose first 123 bytes repeat the first of the 5 that end it.
-        if (size != 128) {
-            return "a record of type $42 in a disk of " + number(size) + "-byte sectors, which it cannot fill";
-        }
-        if (!in.has(5)) {
-            return cut;
-        }
-        std::copy_n(in.take(5).begin(), 5, buffer.begin() + 123);
-        std::fill_n(buffer.begin(), 123, buffer[123]);
-        return "";
-    }
-    case compressed: {
-        // Blocks in turn: the offset where bytes copied end, those bytes; the offset where a run
-        // of one byte ends, that byte. An offset of 0 is the sector's end, but where it starts
-        // the first block, which copies nothing then.
+
+    // Blocks in turn: the offset where bytes copied end, those bytes; the offset where a run of one
+    // byte ends, that byte. An offset of 0 is the sector's end, but where it starts the first
+    // block, which copies nothing then.
+    std::string decompress()
+    {
         std::size_t at = 0;
         for (bool copied = true; at < size; copied = !copied) {
             if (!in.has(1)) {
@@ -113,50 +143,25 @@ std::string decode(unsigned type, Cursor& in, std::span<unsigned char> buffer)
                 end = size;
             }
             if (end < at || end > size) {
-                return "a record of type $43 has a block that ends at " + number(end) + ", not between " + number(at)
-                    + " and " + number(size);
+                return "a record of type $43 has a block that ends at " + to_decimal(end) + ", not between "
+                    + to_decimal(at) + " and " + to_decimal(size);
             }
             if (!in.has(copied ? end - at : 1)) {
                 return cut;
             }
+            const auto from = buffer.begin() + static_cast<std::ptrdiff_t>(at);
             if (copied) {
                 const Bytes bytes = in.take(end - at);
-                std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
-                at = end;
+                std::copy(bytes.begin(), bytes.end(), from);
             } else {
-                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(at),
-                    buffer.begin() + static_cast<std::ptrdiff_t>(end), static_cast<unsigned char>(in.next()));
-                at = end;
+                std::fill(
+                    from, buffer.begin() + static_cast<std::ptrdiff_t>(end), static_cast<unsigned char>(in.next()));
             }
+            at = end;
         }
         return "";
     }
-    case modify_end: {
-        // The bytes from the offset to the sector's end.
-        if (!in.has(1)) {
-            return cut;
-        }
-        const std::size_t first = in.next();
-        if (first >= size) {
-            return "a record of type $44 changes bytes from " + number(first) + ", past the sector's end";
-        }
-        if (!in.has(size - first)) {
-            return cut;
-        }
-        const Bytes bytes = in.take(size - first);
-        std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(first));
-        return "";
-    }
-    case same_as_previous: return "";
-    case uncompressed:
-        if (!in.has(size)) {
-            return cut;
-        }
-        std::copy_n(in.take(size).begin(), size, buffer.begin());
-        return "";
-    default: return "a record of type " + hex_byte(type) + ", which DCM does not have";
-    }
-}
+};
 
 } // namespace
 
@@ -172,13 +177,12 @@ UnpackedDcm unpack_dcm(Bytes archive)
     const Density density = densities[density_code(archive[1])];
     out.sector_size = density.sector_size;
     out.sectors.resize(density.sector_count * density.sector_size);
-    std::array<unsigned char, 256> previous{};
-    const std::span<unsigned char> buffer(previous.data(), density.sector_size);
-    Cursor in{archive};
+    Decoder decoder{{archive}, density.sector_size};
+    Cursor& in = decoder.in;
     // The place of the damage, then its reason.
     const auto stop = [&](std::size_t at, std::size_t pass, const std::string& why) {
-        out.damage = "the DCM archive is damaged at byte " + number(at) + ", in pass " + number(pass) + ": " + why
-            + "; the " + number(out.sectors_decoded) + " sectors decoded before are kept";
+        out.damage = "the DCM archive is damaged at byte " + to_decimal(at) + ", in pass " + to_decimal(pass) + ": "
+            + why + "; the " + to_decimal(out.sectors_decoded) + " sectors decoded before are kept";
     };
     for (std::size_t pass = 1;; ++pass) {
         const std::size_t header_at = in.at;
@@ -196,9 +200,9 @@ UnpackedDcm unpack_dcm(Bytes archive)
         }
         if ((info & pass_number_bits) != pass % 32 || density_code(info) != density_code(archive[1])) {
             stop(header_at, pass,
-                "the pass's header gives pass " + number(info & pass_number_bits) + " of density "
-                    + number(density_code(info)) + ", not pass " + number(pass % 32) + " of density "
-                    + number(density_code(archive[1])));
+                "the pass's header gives pass " + to_decimal(info & pass_number_bits) + " of density "
+                    + to_decimal(density_code(info)) + ", not pass " + to_decimal(pass % 32) + " of density "
+                    + to_decimal(density_code(archive[1])));
             return out;
         }
         for (;;) {
@@ -213,17 +217,19 @@ UnpackedDcm unpack_dcm(Bytes archive)
             }
             if (sector == 0 || sector > density.most_sectors) {
                 stop(record_at, pass,
-                    "a record for sector " + number(sector) + ", outside sectors 1–" + number(density.most_sectors));
+                    "a record for sector " + to_decimal(sector) + ", outside sectors 1–"
+                        + to_decimal(density.most_sectors));
                 return out;
             }
-            const std::string why = decode(record & ~next_in_order, in, buffer);
+            const std::string why = decoder.decode(record & ~next_in_order);
             if (!why.empty()) {
-                stop(record_at, pass, why + ", for sector " + number(sector));
+                stop(record_at, pass, why + ", for sector " + to_decimal(sector));
                 return out;
             }
             const std::size_t slot = (sector - 1) * density.sector_size;
             out.sectors.resize(std::max(out.sectors.size(), slot + density.sector_size));
-            std::copy(buffer.begin(), buffer.end(), out.sectors.begin() + static_cast<std::ptrdiff_t>(slot));
+            const std::span<const unsigned char> decoded = decoder.sector();
+            std::copy(decoded.begin(), decoded.end(), out.sectors.begin() + static_cast<std::ptrdiff_t>(slot));
             ++out.sectors_decoded;
             if ((record & next_in_order) != 0) {
                 ++sector;
@@ -231,7 +237,7 @@ UnpackedDcm unpack_dcm(Bytes archive)
                 sector = word(archive, in.at);
                 in.at += 2;
             } else {
-                stop(in.at, pass, "the archive ends before the number of the sector after " + number(sector));
+                stop(in.at, pass, "the archive ends before the number of the sector after " + to_decimal(sector));
                 return out;
             }
         }

@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include "bytes.hpp"
-
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace harlune {
 
@@ -18,24 +18,38 @@ inline constexpr std::size_t atr_header = 16;
 inline constexpr std::size_t boot_sectors = 3;
 inline constexpr std::size_t boot_sector_size = 128;
 
-struct Disk {
-    Bytes data; // the sectors, after any header; shorter than the sectors need when truncated
+// A disk's sectors over the bytes that hold them: const bytes for the readers (Disk), writable
+// ones for the writer (WritableDisk).
+template <typename Byte>
+struct BasicDisk {
+    std::span<Byte> data; // the sectors, after any header; shorter than the sectors need when truncated
     std::size_t sector_size = 0;
     std::size_t sector_count = 0;
     std::size_t boot_slot = 0; // room that each of the three boot sectors takes in the image
 
     // An empty span when the image ends before the sector. Takes 1 <= n <= sector_count.
-    Bytes sector(std::size_t n) const;
+    std::span<Byte> sector(std::size_t n) const;
 };
+
+using Disk = BasicDisk<const unsigned char>;
+using WritableDisk = BasicDisk<unsigned char>;
 
 // The sectors that `size` bytes of data hold, of sector_size bytes each but the three boot
 // sectors: in double density these are 128 bytes each, or padded to the sector's size by some
 // writers; the size tells which.
-Disk disk_of_size(Bytes data, std::size_t sector_size, std::size_t size);
+template <typename Byte>
+BasicDisk<Byte> disk_of_size(std::span<Byte> data, std::size_t sector_size, std::size_t size);
 
-// Where the sectors are in the image, or why it holds none: "" when they were found. container is
-// set to "ATR" or "XFD".
-std::string find_sectors(Bytes image, Disk& disk, std::string& container);
+template <typename Byte>
+struct FoundSectors {
+    BasicDisk<Byte> disk;
+    std::string_view container; // "ATR" or "XFD", as far as the image tells; "" for neither
+    std::string error; // why the image holds no sectors; "" when they were found
+};
+
+// Where the sectors are in an .ATR or .XFD image, or why it holds none.
+template <typename Byte>
+FoundSectors<Byte> find_sectors(std::span<Byte> image);
 
 // "single density", "enhanced density", "double density", or the count and size of the sectors.
 std::string density_of(const Disk& disk);

@@ -147,7 +147,7 @@ std::string table()
         for (const OtherSpelling& other : other_spellings) {
             if (other.code == code) {
                 others += others.empty() ? " " : ", ";
-                add_utf8(others, other.code_point);
+                others += to_utf8(other.code_point);
                 others += ' ' + code_point_name(other.code_point);
             }
         }
