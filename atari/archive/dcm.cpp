@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 namespace harlune {
 namespace {
 
+// A pass's header: $FA for the whole archive or $F9 for the first of several files; a byte of the
+// last pass's bit 7, the density in bits 5-6 and the pass's number; then the first sector's number.
 constexpr std::size_t pass_header = 4;
 constexpr unsigned whole_archive = 0xFA;
 constexpr unsigned one_of_several_files = 0xF9;
@@ -149,13 +150,12 @@ struct Decoder {
             if (!in.has(copied ? end - at : 1)) {
                 return cut;
             }
-            const auto from = buffer.begin() + static_cast<std::ptrdiff_t>(at);
             if (copied) {
                 const Bytes bytes = in.take(end - at);
-                std::copy(bytes.begin(), bytes.end(), from);
+                std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
             } else {
-                std::fill(
-                    from, buffer.begin() + static_cast<std::ptrdiff_t>(end), static_cast<unsigned char>(in.next()));
+                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(at),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(end), static_cast<unsigned char>(in.next()));
             }
             at = end;
         }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <string_view>
+#include <iterator>
 
 namespace harlune {
 namespace {
@@ -238,13 +238,11 @@ struct SpartaReader {
             const Directory directory = waiting.front();
             waiting.pop_front();
             const std::size_t taker = directory.folder == top_folder ? the_main_directory : directory.folder;
-            const Chain chain = read_chain(directory.map, length_in_first_entry, taker);
+            Chain chain = read_chain(directory.map, length_in_first_entry, taker);
             DirectoryRead read = read_entries(chain.bytes, directory);
-            for (const Directory& folder : read.folders) {
-                waiting.push_back(folder);
-            }
+            std::copy(read.folders.begin(), read.folders.end(), std::back_inserter(waiting));
             (directory.folder == top_folder ? main_damage : entries[directory.folder].damage)
-                = chain.damage.empty() ? std::move(read.damage) : chain.damage;
+                = chain.damage.empty() ? std::move(read.damage) : std::move(chain.damage);
         }
         return main_damage;
     }

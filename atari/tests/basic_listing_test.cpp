@@ -1,3 +1,6 @@
+// The BASIC lister on programs built token by token: each statement, operator and function as LIST
+// prints it, numbers, the dialect that the tokens choose and why, indentation, damage, and the real programs.
+
 #include "basic/listing.hpp"
 
 #include "basic_program.hpp"

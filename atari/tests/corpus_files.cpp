@@ -1,3 +1,5 @@
+// The real disks beside the source tree and what SOURCES.md says of their files (corpus_files.hpp).
+
 #include "corpus_files.hpp"
 
 #include "disk/read.hpp"

@@ -1,3 +1,5 @@
+// Packs disk images into DCM archives for the tests (dcm_packer.hpp).
+
 #include "dcm_packer.hpp"
 #include "test_bytes.hpp"
 

@@ -1,3 +1,6 @@
+// The disk-image reader on the sample DOS 2.0S, DOS 2.5 and MyDOS disks as ATR and XFD: every file
+// byte for byte, damage in its words beside whole files, what it cannot read, and what names a disk.
+
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
 #include "test_bytes.hpp"

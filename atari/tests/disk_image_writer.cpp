@@ -1,3 +1,5 @@
+// Writes DOS 2.0S, DOS 2.5 and MyDOS disk images for the tests (disk_image_writer.hpp).
+
 #include "disk_image_writer.hpp"
 #include "test_bytes.hpp"
 

@@ -1,3 +1,6 @@
+// The kind rule: each kind told from the bytes alone, the real listing and its conversion, and each
+// file of the real disks of the kind that their sources give.
+
 #include "file_kind.hpp"
 
 #include "basic_program.hpp"

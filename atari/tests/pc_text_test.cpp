@@ -1,3 +1,6 @@
+// PC text back to ATASCII: each rule of the Unicode form and of plain text, what cannot be converted
+// named by line and column, and the program's plain output converted back.
+
 #include "text/pc_text.hpp"
 
 #include "convert.hpp"
@@ -109,7 +112,7 @@ TEST(PcText, ConvertsEachRuleAndReportsWhatItCannot)
 
 // The program's plain output converts back to the bytes it came from, but for what the plain form
 // cannot tell apart (docs/design.md): the graphics characters 9 and 10, 13 before an end of line,
-// and inverse bytes that happen to be UTF-8. ByteVector that start no UTF-8 character stand for those.
+// and inverse bytes that happen to be UTF-8. Bytes that start no UTF-8 character stand for those.
 TEST(PcText, PlainOutputComesBack)
 {
     ByteVector alphabet;

@@ -1,3 +1,5 @@
+// Writes SpartaDOS disk images for the tests (spartados_writer.hpp).
+
 #include "spartados_writer.hpp"
 #include "test_bytes.hpp"
 

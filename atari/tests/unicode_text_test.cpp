@@ -1,3 +1,6 @@
+// The Unicode form: each kind of byte as the Atari showed it, every byte written one way and read
+// back, the table in docs/unicode.md against the library's, and a real listing.
+
 #include "text/unicode_text.hpp"
 
 #include "test_bytes.hpp"
