@@ -8,22 +8,25 @@
 namespace harlune {
 namespace {
 
-// A pass's header: $FA for the whole archive or $F9 for the first of several files; a byte of the
-// last pass's bit 7, the density in bits 5-6 and the pass's number; then the first sector's number.
+// A pass starts with its type: the whole archive, or the first of several files.
+enum PassType : unsigned { whole_archive = 0xFA, one_of_several_files = 0xF9 };
+// Then a byte of the last pass's bit 7, the density in bits 5-6 and the pass's number, and then the
+// first sector's number.
 constexpr std::size_t pass_header = 4;
-constexpr unsigned whole_archive = 0xFA;
-constexpr unsigned one_of_several_files = 0xF9;
 constexpr unsigned last_pass = 0x80;
 constexpr unsigned pass_number_bits = 0x1F;
 constexpr unsigned next_in_order = 0x80; // in a record's type: the next record is the next sector
 
-constexpr unsigned modify_begin = 0x41;
-constexpr unsigned dos_sector = 0x42;
-constexpr unsigned compressed = 0x43;
-constexpr unsigned modify_end = 0x44;
-constexpr unsigned end_of_pass = 0x45;
-constexpr unsigned same_as_previous = 0x46;
-constexpr unsigned uncompressed = 0x47;
+// A record's type, but for its bit 7.
+enum RecordType : unsigned {
+    modify_begin = 0x41,
+    dos_sector = 0x42,
+    compressed = 0x43,
+    modify_end = 0x44,
+    end_of_pass = 0x45,
+    same_as_previous = 0x46,
+    uncompressed = 0x47,
+};
 
 struct Density {
     std::size_t sector_size;
