@@ -3,7 +3,7 @@
 // stay within a bound of the input's size, a program that no dialect here lists must have no
 // listing, and the kind must be SAVEd BASIC exactly when the header check holds.
 
-#include "basic_listing.hpp"
+#include "basic/listing.hpp"
 #include "file_kind.hpp"
 
 #include <algorithm>

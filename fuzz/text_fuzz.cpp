@@ -2,8 +2,8 @@
 // back. The sanitizers catch a read outside them; the way back must end, stay within its bounds,
 // and give the same bytes again.
 
-#include "pc_text.hpp"
-#include "unicode_text.hpp"
+#include "text/pc_text.hpp"
+#include "text/unicode_text.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "sectors.hpp"
-#include "decimal.hpp"
-#include "disk_image.hpp"
+#include "disk/sectors.hpp"
+#include "bytes.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 
@@ -12,9 +12,10 @@ constexpr std::size_t most_sectors = 65535;
 
 } // namespace
 
-Disk disk_of_size(Bytes data, std::size_t sector_size, std::size_t size)
+template <typename Byte>
+BasicDisk<Byte> disk_of_size(std::span<Byte> data, std::size_t sector_size, std::size_t size)
 {
-    Disk disk{data, sector_size, 0, sector_size};
+    BasicDisk<Byte> disk{data, sector_size, 0, sector_size};
     if (sector_size == boot_sector_size || size % sector_size == 0) {
         disk.sector_count = size / sector_size;
     } else {
@@ -27,7 +28,8 @@ Disk disk_of_size(Bytes data, std::size_t sector_size, std::size_t size)
     return disk;
 }
 
-Bytes Disk::sector(std::size_t n) const
+template <typename Byte>
+std::span<Byte> BasicDisk<Byte>::sector(std::size_t n) const
 {
     const std::size_t at
         = n <= boot_sectors ? (n - 1) * boot_slot : boot_sectors * boot_slot + (n - 1 - boot_sectors) * sector_size;
@@ -38,37 +40,43 @@ Bytes Disk::sector(std::size_t n) const
     return data.subspan(at, size);
 }
 
-std::string find_sectors(Bytes image, Disk& disk, std::string& container)
+template <typename Byte>
+FoundSectors<Byte> find_sectors(std::span<Byte> image)
 {
     if (image.size() >= atr_signature.size() && std::equal(atr_signature.begin(), atr_signature.end(), image.begin())) {
-        container = "ATR";
         if (image.size() < atr_header) {
-            return "the ATR header is cut short";
+            return {{}, "ATR", "the ATR header is cut short"};
         }
-        const std::size_t size = (word(image, 2) | std::size_t{image[6]} << 16U) * 16;
-        const std::size_t sector_size = word(image, 4);
+        const Bytes header = image.first(atr_header);
+        const std::size_t size = (word(header, 2) | std::size_t{header[6]} << 16U) * 16;
+        const std::size_t sector_size = word(header, 4);
         if (sector_size != 128 && sector_size != 256 && sector_size != 512) {
-            return "the ATR header gives sectors of " + to_decimal(sector_size)
-                + " bytes: no Atari DOS reads sectors other than 128, 256 or 512 bytes";
+            return {{}, "ATR",
+                "the ATR header gives sectors of " + to_decimal(sector_size)
+                    + " bytes: no Atari DOS reads sectors other than 128, 256 or 512 bytes"};
         }
-        disk = disk_of_size(image.subspan(atr_header), sector_size, size);
-        return "";
+        return {disk_of_size(image.subspan(atr_header), sector_size, size), "ATR", ""};
     }
-    container = "XFD";
     constexpr std::size_t single_density = std::size_t{720} * 128;
     constexpr std::size_t enhanced_density = std::size_t{1040} * 128;
     constexpr std::size_t double_density = std::size_t{3} * 128 + std::size_t{717} * 256;
     constexpr std::size_t double_density_padded = std::size_t{720} * 256;
     switch (image.size()) {
     case single_density:
-    case enhanced_density: disk = disk_of_size(image, 128, image.size()); return "";
+    case enhanced_density: return {disk_of_size(image, 128, image.size()), "XFD", ""};
     case double_density:
-    case double_density_padded: disk = disk_of_size(image, 256, image.size()); return "";
+    case double_density_padded: return {disk_of_size(image, 256, image.size()), "XFD", ""};
     default:
-        container.clear();
-        return "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)";
+        return {
+            {}, "", "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)"};
     }
 }
+
+template struct BasicDisk<const unsigned char>;
+template struct BasicDisk<unsigned char>;
+template Disk disk_of_size(std::span<const unsigned char> data, std::size_t sector_size, std::size_t size);
+template FoundSectors<const unsigned char> find_sectors(std::span<const unsigned char> image);
+template FoundSectors<unsigned char> find_sectors(std::span<unsigned char> image);
 
 std::string density_of(const Disk& disk)
 {

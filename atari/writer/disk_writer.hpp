@@ -5,8 +5,6 @@
 
 #pragma once
 
-#include "bytes.hpp"
-
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +18,8 @@ enum class DiskContainer { atr, xfd };
 
 struct FileToWrite {
     std::string name; // a DOS name, as dos_names proposes: "GAME.BAS"
-    Bytes bytes; // as they go onto the disk: text already in ATASCII where the caller wants it so
+    std::span<const unsigned char>
+        bytes; // as they go onto the disk: text already in ATASCII where the caller wants it so
 };
 
 struct WrittenImage {
@@ -34,6 +33,6 @@ WrittenImage make_disk(std::span<const FileToWrite> files, DiskLayout layout, Di
 // as it was. Refused, with the reason, unless the image is a DOS 2.0S, DOS 2.5 or MyDOS disk laid
 // out as those DOSes lay out a disk of its size, whose files are all whole and whose VTOC agrees
 // with their chains.
-WrittenImage add_files(Bytes image, std::span<const FileToWrite> files);
+WrittenImage add_files(std::span<const unsigned char> image, std::span<const FileToWrite> files);
 
 } // namespace harlune

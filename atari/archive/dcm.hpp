@@ -3,9 +3,8 @@
 
 #pragma once
 
-#include "bytes.hpp"
-
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ inline constexpr std::size_t dcm_largest_image = dcm_most_sectors * 256;
 
 // Whether bytes start as a DCM archive's first pass: $FA (the whole archive) or $F9 (the first of
 // several files), pass 1, a density that DCM has, and a first sector.
-bool looks_like_dcm(Bytes bytes);
+bool looks_like_dcm(std::span<const unsigned char> bytes);
 
 struct UnpackedDcm {
     std::vector<unsigned char>
@@ -30,6 +29,6 @@ struct UnpackedDcm {
 
 // Decodes the archive's passes up to its last one, or up to the damage: what was decoded before it
 // is kept. Takes an archive for which looks_like_dcm holds.
-UnpackedDcm unpack_dcm(Bytes archive);
+UnpackedDcm unpack_dcm(std::span<const unsigned char> archive);
 
 } // namespace harlune

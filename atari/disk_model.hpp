@@ -1,21 +1,15 @@
-// Reads the files of an Atari disk image (.ATR, raw .XFD, or a DiskComm .DCM archive of one) made
-// by Atari DOS 2.0S, DOS 2.5, MyDOS, SpartaDOS or BW-DOS.
-// Whatever the bytes, it reads only inside the image and always ends, and what it gives back is
-// bounded by the image's size: each sector is read into one entry at most, and each entry names
-// its folder by index.
+// What the disk readers give back: the files and folders of an Atari disk, and what is wrong with
+// the image. What a reader gives is bounded by the image's size: each sector is read into one
+// entry at most, and each entry names its folder by index.
 
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace harlune {
-
-// The first two bytes of an .ATR image; an .XFD image has no header.
-inline constexpr std::array<unsigned char, 2> atr_signature = {0x96, 0x02};
 
 // The folder of an entry at the top of the disk.
 inline constexpr std::size_t top_folder = static_cast<std::size_t>(-1);
@@ -44,8 +38,6 @@ struct DiskImage {
     // stops early, a SpartaDOS main directory cut short. Empty when nothing is.
     std::string damage;
 };
-
-DiskImage read_disk_image(std::span<const unsigned char> image);
 
 // The entry's folders' names and its own, joined by '/': "GAMES/OLD/X.LST".
 std::string path_of(std::span<const DiskEntry> entries, std::size_t index);

@@ -1,9 +1,11 @@
-#include "spartados.hpp"
-#include "decimal.hpp"
+#include "disk/spartados.hpp"
+#include "bytes.hpp"
+#include "digits.hpp"
+#include "disk/entry_name.hpp"
 
 #include <algorithm>
 #include <deque>
-#include <string_view>
+#include <iterator>
 
 namespace harlune {
 namespace {
@@ -20,6 +22,7 @@ constexpr std::size_t version_at = 32;
 constexpr std::size_t boot_file_at = 40; // the first sector map of the file that the disk boots
 
 constexpr std::size_t entry_size = 23;
+constexpr std::size_t name_at = 6; // after the status, the first sector map and the size
 constexpr unsigned in_use = 0x08;
 constexpr unsigned deleted = 0x10;
 constexpr unsigned subdirectory = 0x20;
@@ -35,11 +38,6 @@ constexpr std::size_t the_bitmap = nobody - 3;
 
 // A directory's length is in its own first entry, which comes first in its first data sector.
 constexpr std::size_t length_in_first_entry = static_cast<std::size_t>(-1);
-
-std::string number(std::size_t value)
-{
-    return to_decimal(value);
-}
 
 std::size_t three_bytes(Bytes bytes, std::size_t at)
 {
@@ -67,18 +65,6 @@ bool is_printable(unsigned character)
     return character >= 0x20 && character < 0x7F;
 }
 
-// As SpartaDOS shows it: "GAME.LST", without the blanks that pad the name and the extension.
-std::string name_of(Bytes entry)
-{
-    const auto part = [&](std::size_t from, std::size_t to) {
-        std::string text(
-            entry.begin() + static_cast<std::ptrdiff_t>(from), entry.begin() + static_cast<std::ptrdiff_t>(to));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
-    };
-    const std::string extension = part(14, 17);
-    return part(6, 14) + (extension.empty() ? "" : "." + extension);
-}
-
 std::string two_digits(unsigned value)
 {
     return std::string(value < 10 ? "0" : "") + to_decimal(value);
@@ -100,7 +86,7 @@ std::string modified_of(Bytes entry)
         + two_digits(hours) + ":" + two_digits(minutes);
 }
 
-struct Reader {
+struct SpartaReader {
     const Disk& disk;
     std::vector<DiskEntry>& entries;
     std::vector<std::size_t> holder; // per sector: who holds it
@@ -116,66 +102,62 @@ struct Reader {
         }
     }
 
-    // Why sector n, on the disk, cannot be taken, or "" when it can.
-    std::string refusal(std::size_t n, std::size_t taker) const
-    {
-        if (holder[n] == taker) {
-            return "its sector maps come back to sector " + number(n);
-        }
-        if (holder[n] != nobody) {
-            return "sector " + number(n) + " is also part of " + holder_name(n);
-        }
-        if (disk.sector(n).empty()) {
-            return "sector " + number(n) + " is missing: the image is truncated";
-        }
-        return "";
-    }
-
-    // Sector n, taken for taker, or why it cannot be.
+    // Takes sector n for taker, or says why it cannot be taken.
     std::string take(std::size_t n, std::size_t taker, const std::string& named_by)
     {
         if (n == 0 || n > disk.sector_count) {
-            return "sector " + number(n) + " is outside the disk's sectors 1–" + number(disk.sector_count) + ", yet "
-                + named_by;
+            return "sector " + to_decimal(n) + " is outside the disk's sectors 1–" + to_decimal(disk.sector_count)
+                + ", yet " + named_by;
         }
-        std::string why = refusal(n, taker);
-        if (why.empty()) {
-            holder[n] = taker;
+        if (holder[n] == taker) {
+            return "its sector maps come back to sector " + to_decimal(n);
         }
-        return why;
+        if (holder[n] != nobody) {
+            return "sector " + to_decimal(n) + " is also part of " + holder_name(n);
+        }
+        if (disk.sector(n).empty()) {
+            return "sector " + to_decimal(n) + " is missing: the image is truncated";
+        }
+        holder[n] = taker;
+        return "";
     }
 
-    // Reads `size` bytes of the file whose sector maps start at `map` into bytes; returns the
-    // damage, or "".
-    std::string read_chain(std::size_t map, std::size_t size, std::size_t taker, std::vector<unsigned char>& bytes)
+    // What could be read of a file or a directory: its bytes, and why no more where they stop short.
+    struct Chain {
+        std::vector<unsigned char> bytes;
+        std::string damage; // "" when whole
+    };
+
+    // The `size` bytes of the file whose sector maps start at `map`, or those before the damage.
+    Chain read_chain(std::size_t map, std::size_t size, std::size_t taker)
     {
+        Chain chain;
+        std::vector<unsigned char>& bytes = chain.bytes;
         const std::size_t per_map = (disk.sector_size - map_header) / 2;
         // A sector number of 0 ends the maps.
         const auto ended = [&] {
             return size == length_in_first_entry ? std::string("its sector maps end before its first entry")
-                                                 : "it is " + number(size)
-                    + " bytes long, but its sector maps end after " + number(bytes.size()) + " bytes";
+                                                 : "it is " + to_decimal(size)
+                    + " bytes long, but its sector maps end after " + to_decimal(bytes.size()) + " bytes";
         };
         std::size_t previous = 0;
         while (bytes.size() < size) {
             if (map == 0) {
-                return ended();
+                chain.damage = ended();
+                return chain;
             }
-            std::string why = take(map, taker,
+            chain.damage = take(map, taker,
                 previous == 0 ? "the directory starts its sector map there"
-                              : "sector map " + number(previous) + " links to it");
-            if (!why.empty()) {
-                return why;
+                              : "sector map " + to_decimal(previous) + " links to it");
+            if (!chain.damage.empty()) {
+                return chain;
             }
             const Bytes sectors = disk.sector(map);
             for (std::size_t i = 0; i < per_map && bytes.size() < size; ++i) {
                 const std::size_t n = word(sectors, map_header + 2 * i);
-                if (n == 0) {
-                    return ended();
-                }
-                why = take(n, taker, "sector map " + number(map) + " lists it");
-                if (!why.empty()) {
-                    return why;
+                chain.damage = n == 0 ? ended() : take(n, taker, "sector map " + to_decimal(map) + " lists it");
+                if (!chain.damage.empty()) {
+                    return chain;
                 }
                 const Bytes data = disk.sector(n);
                 const std::size_t used = std::min(data.size(), size - bytes.size());
@@ -188,7 +170,7 @@ struct Reader {
             map = word(sectors, 0);
         }
         bytes.resize(size);
-        return "";
+        return chain;
     }
 
     struct Directory {
@@ -197,16 +179,26 @@ struct Reader {
         std::size_t parent_map; // 0 for the main directory
     };
 
-    // The entries of one directory, read from its bytes; returns the damage, or "".
-    std::string read_entries(
-        const std::vector<unsigned char>& directory, const Directory& where, std::deque<Directory>& waiting)
+    // What reading one directory's entries found: its damage, or "", and the folders in it, whose
+    // directories are read after it.
+    struct DirectoryRead {
+        std::string damage;
+        std::vector<Directory> folders;
+    };
+
+    // Adds the entries of one directory, read from its bytes, and the files' bytes.
+    DirectoryRead read_entries(const std::vector<unsigned char>& directory, const Directory& where)
     {
+        DirectoryRead read;
         if (directory.size() < entry_size) {
-            return "its directory is " + number(directory.size()) + " bytes long, too short for its first entry";
+            read.damage
+                = "its directory is " + to_decimal(directory.size()) + " bytes long, too short for its first entry";
+            return read;
         }
         if (word(directory, 1) != where.parent_map) {
-            return "its directory names sector " + number(word(directory, 1))
-                + " as its parent's first sector map, not " + number(where.parent_map);
+            read.damage = "its directory names sector " + to_decimal(word(directory, 1))
+                + " as its parent's first sector map, not " + to_decimal(where.parent_map);
+            return read;
         }
         for (std::size_t at = entry_size; at + entry_size <= directory.size(); at += entry_size) {
             const Bytes entry = Bytes(directory).subspan(at, entry_size);
@@ -217,19 +209,23 @@ struct Reader {
                 continue;
             }
             if (!std::all_of(entry.begin() + 6, entry.begin() + 17, is_printable)) {
-                return "entry " + number(at / entry_size) + " of its directory has a name of unprintable characters";
+                read.damage
+                    = "entry " + to_decimal(at / entry_size) + " of its directory has a name of unprintable characters";
+                return read;
             }
             const bool is_folder = (entry[0] & subdirectory) != 0;
-            entries.push_back({where.folder, name_of(entry), is_folder, modified_of(entry), {}, {}});
+            entries.push_back({where.folder, entry_name(entry, name_at), is_folder, modified_of(entry), {}, {}});
             map_of.push_back(word(entry, 1));
             const std::size_t index = entries.size() - 1;
             if (is_folder) {
-                waiting.push_back({word(entry, 1), index, where.map});
+                read.folders.push_back({word(entry, 1), index, where.map});
             } else {
-                entries[index].damage = read_chain(word(entry, 1), three_bytes(entry, 3), index, entries[index].bytes);
+                Chain file = read_chain(word(entry, 1), three_bytes(entry, 3), index);
+                entries[index].bytes = std::move(file.bytes);
+                entries[index].damage = std::move(file.damage);
             }
         }
-        return "";
+        return read;
     }
 
     // Every directory, the main one first, each folder's entries after the folder's own; returns
@@ -242,13 +238,11 @@ struct Reader {
             const Directory directory = waiting.front();
             waiting.pop_front();
             const std::size_t taker = directory.folder == top_folder ? the_main_directory : directory.folder;
-            std::vector<unsigned char> bytes;
-            std::string damage = read_chain(directory.map, length_in_first_entry, taker, bytes);
-            const std::string entries_damage = read_entries(bytes, directory, waiting);
-            if (damage.empty()) {
-                damage = entries_damage;
-            }
-            (directory.folder == top_folder ? main_damage : entries[directory.folder].damage) = damage;
+            Chain chain = read_chain(directory.map, length_in_first_entry, taker);
+            DirectoryRead read = read_entries(chain.bytes, directory);
+            std::copy(read.folders.begin(), read.folders.end(), std::back_inserter(waiting));
+            (directory.folder == top_folder ? main_damage : entries[directory.folder].damage)
+                = chain.damage.empty() ? std::move(read.damage) : std::move(chain.damage);
         }
         return main_damage;
     }
@@ -276,8 +270,7 @@ std::string file_system_of(
     if (version == 0x21 && disk.sector_size == 512) {
         return "SpartaDOS X";
     }
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    return std::string("SpartaDOS (version $") + hex[version >> 4U] + hex[version & 0xFU] + ")";
+    return "SpartaDOS (version $" + to_hex(version, 2) + ")";
 }
 
 } // namespace
@@ -295,17 +288,18 @@ bool is_spartados(const Disk& disk)
                 && main_map <= disk.sector_count));
 }
 
-void read_spartados(const Disk& disk, DiskImage& image)
+DiskImage read_spartados(const Disk& disk)
 {
+    DiskImage image;
     const Bytes boot = disk.sector(1);
     const std::size_t sector_size = sector_size_of(boot[sector_size_code_at]);
     if (sector_size != disk.sector_size) {
         image.error = "the SpartaDOS boot sector gives sectors of "
-            + (sector_size == 0 ? "an unknown size" : number(sector_size) + " bytes") + ", but the image's are "
-            + number(disk.sector_size) + " bytes";
-        return;
+            + (sector_size == 0 ? "an unknown size" : to_decimal(sector_size) + " bytes") + ", but the image's are "
+            + to_decimal(disk.sector_size) + " bytes";
+        return image;
     }
-    Reader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody), {}};
+    SpartaReader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody), {}};
     std::fill_n(reader.holder.begin() + 1, std::min(boot_sectors, disk.sector_count), the_boot_sectors);
     const std::size_t first_bitmap = word(boot, first_bitmap_at);
     for (std::size_t n = first_bitmap; n < first_bitmap + boot[bitmap_count_at] && n <= disk.sector_count; ++n) {
@@ -314,10 +308,11 @@ void read_spartados(const Disk& disk, DiskImage& image)
     const std::string damage = reader.read_directories(word(boot, main_directory_at));
     if (image.entries.empty() && !damage.empty()) {
         image.error = "the SpartaDOS main directory cannot be read: " + damage;
-        return;
+        return image;
     }
     image.damage = damage.empty() ? "" : "the main directory is damaged: " + damage;
     image.file_system = file_system_of(disk, boot[version_at], image.entries, reader.map_of);
+    return image;
 }
 
 } // namespace harlune

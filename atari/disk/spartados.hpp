@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "disk_image.hpp"
-#include "sectors.hpp"
+#include "disk/sectors.hpp"
+#include "disk_model.hpp"
 
 namespace harlune {
 
@@ -12,8 +12,7 @@ namespace harlune {
 // SpartaDOS disk from a DOS 2 one.
 bool is_spartados(const Disk& disk);
 
-// Reads the disk's directories and files into image: its file_system, entries and damage, or
-// its error.
-void read_spartados(const Disk& disk, DiskImage& image);
+// The disk's directories and files: its file_system, entries and damage, or its error.
+DiskImage read_spartados(const Disk& disk);
 
 } // namespace harlune

@@ -4,8 +4,8 @@
 // which each sector read into one file at most rules out, a folder named by an entry that it
 // cannot hold, a name longer than DOS's 8 and 3, and a message that is not one line of text.
 
-#include "dcm.hpp"
-#include "disk_image.hpp"
+#include "archive/dcm.hpp"
+#include "disk/read.hpp"
 
 #include <algorithm>
 #include <cstddef>

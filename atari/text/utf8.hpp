@@ -8,9 +8,10 @@
 
 namespace harlune {
 
-inline void add_utf8(std::string& text, char32_t code_point)
+inline std::string to_utf8(char32_t code_point)
 {
-    const auto unit = [&](char32_t bits) { text += static_cast<char>(bits); };
+    std::string units;
+    const auto unit = [&](char32_t bits) { units += static_cast<char>(bits); };
     if (code_point < 0x80) {
         unit(code_point);
     } else if (code_point < 0x800) {
@@ -26,6 +27,7 @@ inline void add_utf8(std::string& text, char32_t code_point)
         unit(0x80 | (code_point >> 6 & 0x3F));
         unit(0x80 | (code_point & 0x3F));
     }
+    return units;
 }
 
 // One code point and the bytes it took; size 0 where the bytes at `at` are not UTF-8: a byte that

@@ -13,6 +13,8 @@ inline constexpr std::size_t directory_sectors = 8;
 inline constexpr std::size_t entries_per_sector = 8;
 inline constexpr std::size_t entry_size = 16;
 inline constexpr std::size_t directory_entries = directory_sectors * entries_per_sector;
+// An entry: its flags, its count of sectors and its first sector, then its name (entry_name.hpp).
+inline constexpr std::size_t name_at = 5;
 
 // The VTOC's count of sectors for files on a disk that DOS 2.5 formats in enhanced density.
 inline constexpr std::size_t dos25_enhanced_total = 1010;

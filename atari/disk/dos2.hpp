@@ -3,12 +3,12 @@
 
 #pragma once
 
-#include "disk_image.hpp"
-#include "sectors.hpp"
+#include "disk/sectors.hpp"
+#include "disk_model.hpp"
 
 namespace harlune {
 
-// Reads the disk's directories and files into image: its file_system and entries, or its error.
-void read_dos2(const Disk& disk, DiskImage& image);
+// The disk's directories and files: its file_system and entries, or its error.
+DiskImage read_dos2(const Disk& disk);
 
 } // namespace harlune

@@ -3,7 +3,7 @@
 // largest disk, and more sectors decoded than the archive has records for (each takes a byte at
 // least).
 
-#include "dcm.hpp"
+#include "archive/dcm.hpp"
 
 #include <cstddef>
 #include <cstdint>

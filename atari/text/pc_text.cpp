@@ -1,9 +1,9 @@
-#include "pc_text.hpp"
+#include "text/pc_text.hpp"
 
 #include "convert.hpp"
-#include "decimal.hpp"
-#include "unicode_text.hpp"
-#include "utf8.hpp"
+#include "digits.hpp"
+#include "text/unicode_text.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,13 +24,9 @@ std::string quoted(std::string_view text)
 }
 
 // As Unicode names a code point: U+ and at least four hexadecimal digits.
-std::string hexadecimal(char32_t code_point)
+std::string code_point_name(char32_t code_point)
 {
-    std::string digits;
-    for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) {
-        digits.insert(digits.begin(), "0123456789ABCDEF"[rest & 0xF]);
-    }
-    return "U+" + digits;
+    return "U+" + to_hex(code_point, 4);
 }
 
 // The ATASCII code of a character of either form that is neither a line end nor in braces.
@@ -69,9 +65,9 @@ bool is_mark_line(std::span<const unsigned char> text) noexcept
     return line == unicode_form_mark;
 }
 
-class Reader {
+class PcTextReader {
 public:
-    Reader(std::span<const unsigned char> text, bool names, std::size_t first_line)
+    PcTextReader(std::span<const unsigned char> text, bool names, std::size_t first_line)
         : text_(text),
           names_(names),
           line_(first_line)
@@ -164,7 +160,7 @@ private:
         } else {
             // Only ASCII has no inverse: its control characters are named by their code.
             const std::string character
-                = read < ' ' || read == 0x7F ? hexadecimal(read) : quoted(std::string(1, static_cast<char>(read)));
+                = read < ' ' || read == 0x7F ? code_point_name(read) : quoted(std::string(1, static_cast<char>(read)));
             report(column_, character + " has no inverse video: it was kept as it is");
             add(atascii);
         }
@@ -211,8 +207,8 @@ private:
             if (run == Run::not_utf8) {
                 run_named_ += ' ' + to_decimal(item);
             } else {
-                add_utf8(run_shown_, item);
-                run_named_ += ' ' + hexadecimal(item);
+                run_shown_ += to_utf8(item);
+                run_named_ += ' ' + code_point_name(item);
             }
         }
     }
@@ -287,7 +283,7 @@ AtasciiText to_atascii(std::span<const unsigned char> text, TextForm form)
         at = static_cast<std::size_t>(end - text.begin()) + (end == text.end() ? 0 : 1);
         first_line = 2;
     }
-    auto [atascii, problems] = Reader(text, form == TextForm::unicode, first_line).read(at);
+    auto [atascii, problems] = PcTextReader(text, form == TextForm::unicode, first_line).read(at);
     return {form == TextForm::unicode ? "unicode" : "plain", std::move(atascii), std::move(problems)};
 }
 

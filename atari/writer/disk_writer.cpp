@@ -1,9 +1,11 @@
-#include "disk_writer.hpp"
-#include "decimal.hpp"
-#include "disk_image.hpp"
-#include "dos2_layout.hpp"
-#include "dos_names.hpp"
-#include "sectors.hpp"
+#include "writer/disk_writer.hpp"
+#include "bytes.hpp"
+#include "digits.hpp"
+#include "disk/dos2_layout.hpp"
+#include "disk/entry_name.hpp"
+#include "disk/read.hpp"
+#include "disk/sectors.hpp"
+#include "writer/dos_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -69,16 +71,11 @@ std::size_t sectors_for(const Layout& layout, std::size_t size)
 }
 
 // An image's sectors, to read and write, and its VTOC.
-struct View {
-    std::vector<unsigned char>& image;
-    Disk disk;
+struct Volume {
+    WritableDisk disk;
     const Layout& layout;
 
-    std::span<unsigned char> sector(std::size_t n) const
-    {
-        const Bytes bytes = disk.sector(n);
-        return {image.data() + (bytes.data() - image.data()), bytes.size()};
-    }
+    std::span<unsigned char> sector(std::size_t n) const { return disk.sector(n); }
 
     std::span<unsigned char> entry(std::size_t start, std::size_t i) const
     {
@@ -135,22 +132,22 @@ struct Plan {
     std::size_t needed = 0;
 };
 
-Plan plan_for(const View& view, std::span<const FileToWrite> files)
+Plan plan_for(const Volume& volume, std::span<const FileToWrite> files)
 {
     Plan plan;
     for (std::size_t i = 0; i < directory_entries; ++i) {
-        const unsigned flags = view.entry(root_directory, i)[0];
+        const unsigned flags = volume.entry(root_directory, i)[0];
         if (flags == 0 || (flags & deleted) != 0) {
             plan.slots.push_back(i);
         }
     }
-    for (std::size_t n = 1; n <= view.layout.last; ++n) {
-        if (is_for_files(view.layout, n) && view.is_free(n)) {
+    for (std::size_t n = 1; n <= volume.layout.last; ++n) {
+        if (is_for_files(volume.layout, n) && volume.is_free(n)) {
             plan.free.push_back(n);
         }
     }
     for (const FileToWrite& file : files) {
-        plan.needed += sectors_for(view.layout, file.bytes.size());
+        plan.needed += sectors_for(volume.layout, file.bytes.size());
     }
     return plan;
 }
@@ -175,56 +172,52 @@ std::string misnamed(std::span<const FileToWrite> files, std::span<const std::st
 
 // Each file into the next free directory slot and its sectors: each sector ends with the file's
 // number (its slot, 6 bits), the next sector's number (10 bits) and the count of bytes it holds.
-void place(const View& view, std::span<const FileToWrite> files, const Plan& plan)
+void place(const Volume& volume, std::span<const FileToWrite> files, const Plan& plan)
 {
-    const std::size_t room = view.layout.sector_size - 3;
+    const std::size_t room = volume.layout.sector_size - 3;
     auto next_free = plan.free.begin();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileToWrite& file = files[i];
         const std::size_t slot = plan.slots[i];
-        const std::size_t count = sectors_for(view.layout, file.bytes.size());
+        const std::size_t count = sectors_for(volume.layout, file.bytes.size());
         const std::vector<std::size_t> chain(next_free, next_free + static_cast<std::ptrdiff_t>(count));
         next_free += static_cast<std::ptrdiff_t>(count);
         for (std::size_t k = 0; k < count; ++k) {
-            const std::span<unsigned char> sector = view.sector(chain[k]);
+            const std::span<unsigned char> sector = volume.sector(chain[k]);
             const Bytes part = file.bytes.subspan(k * room, std::min(room, file.bytes.size() - k * room));
             std::fill(std::copy(part.begin(), part.end(), sector.begin()), sector.end(), 0);
             const std::size_t next = k + 1 < count ? chain[k + 1] : 0;
             sector[room] = static_cast<unsigned char>(slot << 2U | next >> 8U);
             sector[room + 1] = static_cast<unsigned char>(next & 0xFFU);
             sector[room + 2] = static_cast<unsigned char>(part.size());
-            view.mark(chain[k], false);
+            volume.mark(chain[k], false);
         }
-        const std::span<unsigned char> entry = view.entry(root_directory, slot);
+        const std::span<unsigned char> entry = volume.entry(root_directory, slot);
         const bool past_719 = *std::max_element(chain.begin(), chain.end()) >= second_map_from;
-        entry[0] = static_cast<unsigned char>(view.layout.second_vtoc && past_719 ? past_sector_719 : dos2_file);
+        entry[0] = static_cast<unsigned char>(volume.layout.second_vtoc && past_719 ? past_sector_719 : dos2_file);
         put_word(entry, 1, count);
         put_word(entry, 3, chain.front());
-        const std::size_t dot = std::min(file.name.find('.'), file.name.size());
-        const std::string extension = dot < file.name.size() ? file.name.substr(dot + 1) : "";
-        std::fill(entry.begin() + 5, entry.end(), ' ');
-        std::copy(file.name.begin(), file.name.begin() + static_cast<std::ptrdiff_t>(dot), entry.begin() + 5);
-        std::copy(extension.begin(), extension.end(), entry.begin() + 13);
+        put_entry_name(entry, name_at, file.name);
     }
-    view.write_counts();
+    volume.write_counts();
 }
 
 // Every sector that the boot, the VTOCs, the directories and the files hold, by the chains.
-std::vector<bool> held_sectors(const View& view)
+std::vector<bool> held_sectors(const Volume& volume)
 {
-    const std::size_t count = view.disk.sector_count;
-    const std::size_t tail = view.layout.sector_size - 3;
+    const std::size_t count = volume.disk.sector_count;
+    const std::size_t tail = volume.layout.sector_size - 3;
     std::vector<bool> held(count + 1);
     std::fill_n(held.begin() + 1, boot_sectors, true);
     std::fill_n(held.begin() + vtoc_sector, 1 + directory_sectors, true);
-    if (view.layout.second_vtoc) {
+    if (volume.layout.second_vtoc) {
         held[second_vtoc_sector] = true;
     }
     std::vector<std::size_t> directories{root_directory};
     for (std::size_t next = 0; next < directories.size(); ++next) {
         const std::size_t start = directories[next];
         for (std::size_t i = 0; i < directory_entries; ++i) {
-            const std::span<unsigned char> entry = view.entry(start, i);
+            const std::span<unsigned char> entry = volume.entry(start, i);
             if (entry[0] == 0) {
                 break;
             }
@@ -243,7 +236,7 @@ std::vector<bool> held_sectors(const View& view)
             std::size_t n = first;
             for (std::size_t k = 0; k < word(entry, 1) && n != 0 && n <= count && !held[n]; ++k) {
                 held[n] = true;
-                const std::span<unsigned char> sector = view.sector(n);
+                const std::span<unsigned char> sector = volume.sector(n);
                 const std::size_t high = long_link ? std::size_t{sector[tail]} : sector[tail] & 3U;
                 n = high << 8U | sector[tail + 1];
             }
@@ -253,24 +246,24 @@ std::vector<bool> held_sectors(const View& view)
 }
 
 // How the VTOC disagrees with the chains, or "".
-std::string disagreement(const View& view)
+std::string disagreement(const Volume& volume)
 {
-    const std::vector<bool> held = held_sectors(view);
-    for (std::size_t n = 1; n <= view.layout.last; ++n) {
-        if (held[n] && view.is_free(n)) {
+    const std::vector<bool> held = held_sectors(volume);
+    for (std::size_t n = 1; n <= volume.layout.last; ++n) {
+        if (held[n] && volume.is_free(n)) {
             return "it marks sector " + to_decimal(n) + " as free, yet the disk uses it";
         }
     }
-    const std::size_t counted = word(view.sector(vtoc_sector), 3);
-    const std::size_t mapped = view.free_between(0, view.first_map_last());
+    const std::size_t counted = word(volume.sector(vtoc_sector), 3);
+    const std::size_t mapped = volume.free_between(0, volume.first_map_last());
     if (counted != mapped) {
         return "it counts " + to_decimal(counted) + " free sectors, yet its map marks " + to_decimal(mapped);
     }
-    if (view.layout.second_vtoc) {
-        const Bytes first = view.sector(vtoc_sector);
-        const Bytes second = view.sector(second_vtoc_sector);
+    if (volume.layout.second_vtoc) {
+        const Bytes first = volume.sector(vtoc_sector);
+        const Bytes second = volume.sector(second_vtoc_sector);
         const std::size_t second_counted = word(second, second_free_at);
-        const std::size_t second_mapped = view.free_between(second_map_from, view.layout.last);
+        const std::size_t second_mapped = volume.free_between(second_map_from, volume.layout.last);
         if (second_counted != second_mapped) {
             return "the second VTOC, in sector 1024, counts " + to_decimal(second_counted)
                 + " free sectors, yet its map marks " + to_decimal(second_mapped);
@@ -283,7 +276,7 @@ std::string disagreement(const View& view)
     return "";
 }
 
-const Layout* layout_of(const Disk& disk)
+const Layout* layout_of(const WritableDisk& disk)
 {
     const Bytes vtoc = disk.sector(vtoc_sector);
     const auto* const found = std::find_if(layouts.begin(), layouts.end(), [&](const Layout& layout) {
@@ -294,7 +287,7 @@ const Layout* layout_of(const Disk& disk)
 }
 
 // Why files cannot be added to the image as the reader read it, or "".
-std::string refusal(const DiskImage& read)
+std::string why_cannot_add(const DiskImage& read)
 {
     if (!read.error.empty()) {
         return "This image cannot be read (" + read.error + "), so no files can be added to it.";
@@ -352,16 +345,14 @@ WrittenImage make_disk(std::span<const FileToWrite> files, DiskLayout disk_layou
         put_word(image, 4, layout.sector_size);
         image[6] = static_cast<unsigned char>(data / 16 >> 16U);
     }
-    View view{image, {}, layout};
-    std::string container_name;
-    find_sectors(image, view.disk, container_name);
-    std::copy(boot_record.begin(), boot_record.end(), view.sector(1).begin());
-    view.sector(vtoc_sector)[0] = vtoc_code;
-    put_word(view.sector(vtoc_sector), 1, layout.total);
+    const Volume volume{find_sectors(std::span(image)).disk, layout};
+    std::copy(boot_record.begin(), boot_record.end(), volume.sector(1).begin());
+    volume.sector(vtoc_sector)[0] = vtoc_code;
+    put_word(volume.sector(vtoc_sector), 1, layout.total);
     for (std::size_t n = 1; n <= layout.last; ++n) {
-        view.mark(n, is_for_files(layout, n));
+        volume.mark(n, is_for_files(layout, n));
     }
-    const Plan plan = plan_for(view, files);
+    const Plan plan = plan_for(volume, files);
     error = overfull(plan, layout.name,
         disk_layout == DiskLayout::dos20s
             ? "make a DOS 2.5 or MyDOS disk, which hold more, or put some files on a second disk."
@@ -369,21 +360,19 @@ WrittenImage make_disk(std::span<const FileToWrite> files, DiskLayout disk_layou
     if (!error.empty()) {
         return {error, {}};
     }
-    place(view, files, plan);
+    place(volume, files, plan);
     return {"", std::move(image)};
 }
 
-WrittenImage add_files(Bytes image, std::span<const FileToWrite> files)
+WrittenImage add_files(std::span<const unsigned char> image, std::span<const FileToWrite> files)
 {
     const DiskImage read = read_disk_image(image);
-    std::string error = refusal(read);
+    std::string error = why_cannot_add(read);
     if (!error.empty()) {
         return {error, {}};
     }
     std::vector<unsigned char> copy(image.begin(), image.end());
-    Disk disk;
-    std::string container;
-    find_sectors(copy, disk, container);
+    const WritableDisk disk = find_sectors(std::span(copy)).disk;
     const Layout* layout = layout_of(disk);
     if (layout == nullptr) {
         return {"This disk is not laid out as DOS 2.0S, DOS 2.5 or MyDOS lay out a disk of its size, so no files can "
@@ -397,8 +386,8 @@ WrittenImage add_files(Bytes image, std::span<const FileToWrite> files)
                 {}};
         }
     }
-    const View view{copy, disk, *layout};
-    error = disagreement(view);
+    const Volume volume{disk, *layout};
+    error = disagreement(volume);
     if (!error.empty()) {
         return {"This disk's VTOC disagrees with its files (" + error
                 + "), so no files can be added to it: make a new disk from its files instead.",
@@ -414,7 +403,7 @@ WrittenImage add_files(Bytes image, std::span<const FileToWrite> files)
     if (!error.empty()) {
         return {error, {}};
     }
-    const Plan plan = plan_for(view, files);
+    const Plan plan = plan_for(volume, files);
     if (files.size() > plan.slots.size()) {
         return {"The disk's directory has room for " + to_decimal(plan.slots.size()) + " more files, not "
                 + to_decimal(files.size()) + ": put the others on a new disk.",
@@ -424,7 +413,7 @@ WrittenImage add_files(Bytes image, std::span<const FileToWrite> files)
     if (!error.empty()) {
         return {error, {}};
     }
-    place(view, files, plan);
+    place(volume, files, plan);
     return {"", std::move(copy)};
 }
 

@@ -7,9 +7,9 @@
 // files go onto the new disk, the rest being added; then each file: a byte of name length (0-15),
 // the name, and a 16-bit little-endian size, its bytes taken from the rest of the input, round.
 
-#include "disk_image.hpp"
-#include "disk_writer.hpp"
-#include "dos_names.hpp"
+#include "disk/read.hpp"
+#include "writer/disk_writer.hpp"
+#include "writer/dos_names.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,13 +1,14 @@
-#include "basic_listing.hpp"
+#include "basic/listing.hpp"
 #include "bytes.hpp"
 #include "convert.hpp"
-#include "decimal.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 namespace harlune {
@@ -87,9 +88,9 @@ std::string with_number(std::string_view before, std::size_t number, std::string
     return text;
 }
 
-// The Atari's six-byte floating point: a sign bit and an exponent of 100 biased by 64, then ten
-// BCD digits. Plain from 0.01 to below 1E+10, in exponent form outside.
-void append_number(std::string& out, std::span<const unsigned char, number_size> bytes)
+// The Atari's six-byte floating point as LIST prints it: a sign bit and an exponent of 100 biased
+// by 64, then ten BCD digits. Plain from 0.01 to below 1E+10, in exponent form outside.
+std::string listed_number(std::span<const unsigned char, number_size> bytes)
 {
     std::string digits;
     for (std::size_t i = 1; i < number_size; ++i) {
@@ -97,12 +98,9 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
         digits += static_cast<char>('0' + (bytes[i] & 0x0F));
     }
     if (digits.find_first_not_of('0') == std::string::npos) {
-        out += '0';
-        return;
+        return "0";
     }
-    if ((bytes[0] & 0x80) != 0) {
-        out += '-';
-    }
+    std::string out = (bytes[0] & 0x80) != 0 ? "-" : "";
     const int exponent = (bytes[0] & 0x7F) - 64;
     if (exponent >= -1 && exponent <= 4) {
         const std::size_t point = 2 * static_cast<std::size_t>(exponent + 1);
@@ -115,7 +113,7 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
             out += '.';
             out += fraction;
         }
-        return;
+        return out;
     }
     int decimal_exponent = 2 * exponent;
     if (digits[0] == '0') {
@@ -135,33 +133,23 @@ void append_number(std::string& out, std::span<const unsigned char, number_size>
         out += '0';
     }
     out += to_decimal(magnitude);
+    return out;
 }
 
 // Turbo-BASIC XL keeps a hex constant as its value in floating point; LIST gives it back in hex,
-// two digits below 256 and four from there. A value that is not a whole number from 0 to 65535 is
-// printed in decimal after the $.
-bool append_hex(std::string& out, std::span<const unsigned char, number_size> bytes)
+// two digits below 256 and four from there: the digits for the value listed in decimal, or none
+// where it is not a whole number from 0 to 65535 (LIST prints the decimal after the $ then).
+std::optional<std::string> listed_hex(const std::string& decimal)
 {
-    std::string decimal;
-    append_number(decimal, bytes);
-    out += '$';
     if (decimal.size() > 5 || decimal.find_first_not_of("0123456789") != std::string::npos) {
-        out += decimal;
-        return false;
+        return std::nullopt;
     }
     const unsigned long value = std::accumulate(decimal.begin(), decimal.end(), 0UL,
         [](unsigned long sum, char digit) { return 10 * sum + static_cast<unsigned long>(digit - '0'); });
     if (value > 0xFFFF) {
-        out += decimal;
-        return false;
+        return std::nullopt;
     }
-    constexpr std::string_view hex_digits = "0123456789ABCDEF";
-    for (unsigned shift = value < 0x100 ? 4 : 12;; shift -= 4) {
-        out += hex_digits[value >> shift & 0x0F];
-        if (shift == 0) {
-            return true;
-        }
-    }
+    return to_hex(value, value < 0x100 ? 2 : 4);
 }
 
 bool valid_name(std::string_view name)
@@ -177,6 +165,13 @@ bool valid_name(std::string_view name)
         body.begin(), body.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
+// What was read, and what is wrong in the file, as far as that part of it tells.
+template <typename Value>
+struct WithProblems {
+    Value value;
+    std::vector<BasicProblem> problems;
+};
+
 struct Tables {
     std::span<const unsigned char> names;
     std::span<const unsigned char> values;
@@ -186,11 +181,13 @@ struct Tables {
 
 // The header's seven words are addresses, the first of them 0 and the second where the file's
 // bytes after the header begin. Each table is clamped into the file and after the one before it.
-Tables read_header(std::span<const unsigned char> saved, std::vector<BasicProblem>& problems)
+WithProblems<Tables> read_header(std::span<const unsigned char> saved)
 {
+    WithProblems<Tables> read;
+    std::vector<BasicProblem>& problems = read.problems;
     if (saved.size() < header_size) {
         problems.push_back({-1, "the file is too short for the header of a SAVEd program"});
-        return {};
+        return read;
     }
     if (word(saved, 0) != 0) {
         problems.push_back({-1, "the header does not start with 0: this may not be a SAVEd program"});
@@ -214,15 +211,17 @@ Tables read_header(std::span<const unsigned char> saved, std::vector<BasicProble
             {-1, to_decimal(saved.size() - at[5]) + " bytes after the end of the program were left out"});
     }
     // at: variable names, their end, variable values, statements, the direct-mode line, the end.
-    return {saved.subspan(at[0], at[1] - at[0]), saved.subspan(at[2], at[3] - at[2]),
+    read.value = {saved.subspan(at[0], at[1] - at[0]), saved.subspan(at[2], at[3] - at[2]),
         saved.subspan(at[3], at[4] - at[3]), saved.subspan(at[4], at[5] - at[4])};
+    return read;
 }
 
 // A variable whose name is missing or scrambled (as "protected" programs do) is shown as V and its
 // number, with the $ or ( that its value entry's type calls for.
-std::vector<std::string> read_names(const Tables& tables, std::vector<BasicProblem>& problems)
+WithProblems<std::vector<std::string>> read_names(const Tables& tables)
 {
-    std::vector<std::string> names;
+    WithProblems<std::vector<std::string>> read;
+    std::vector<std::string>& names = read.value;
     std::string name;
     for (const unsigned char c : tables.names) {
         name += static_cast<char>(c & 0x7F);
@@ -246,11 +245,11 @@ std::vector<std::string> read_names(const Tables& tables, std::vector<BasicProbl
         }
     }
     if (replaced != 0) {
-        problems.push_back({-1,
+        read.problems.push_back({-1,
             to_decimal(replaced)
                 + " variable names are missing or scrambled: they are shown as V and the variable's number"});
     }
-    return names;
+    return read;
 }
 
 struct Line {
@@ -265,15 +264,24 @@ struct Line {
 // of the sentence that gives the dialect's reason.
 class Lister {
 public:
-    Lister(std::span<const unsigned char> table, const std::vector<std::string>& names,
-        std::vector<BasicProblem>& problems, bool turbo)
+    Lister(std::span<const unsigned char> table, const std::vector<std::string>& names, bool turbo)
         : table_(table),
           names_(names),
-          problems_(problems),
           turbo_known_(turbo)
     {
     }
 
+    // The lines, and what is wrong in them.
+    WithProblems<std::vector<Line>> list()
+    {
+        std::vector<Line> listed = lines();
+        return {std::move(listed), std::move(problems_)};
+    }
+
+    const std::string& turbo_token() const { return turbo_token_; }
+    const std::string& unknown_token() const { return unknown_token_; }
+
+private:
     std::vector<Line> lines()
     {
         std::vector<Line> lines;
@@ -310,13 +318,10 @@ public:
         return lines;
     }
 
-    const std::string& turbo_token() const { return turbo_token_; }
-    const std::string& unknown_token() const { return unknown_token_; }
-
-private:
     Line line(std::size_t start, std::size_t end)
     {
         Line result{static_cast<unsigned>(line_), "", 0, 0};
+        text_.clear();
         std::size_t at = start + 3;
         bool first = true;
         while (at < end) {
@@ -331,7 +336,7 @@ private:
                 statement_end = end;
             }
             if (at + 1 < statement_end) {
-                const Block block = statement(result.text, table_.subspan(at + 1, statement_end - at - 1));
+                const Block block = statement(table_.subspan(at + 1, statement_end - at - 1));
                 if (first && (block == Block::closes || block == Block::turns)) {
                     result.outdent = 1;
                 }
@@ -340,6 +345,7 @@ private:
             }
             at = next;
         }
+        result.text = std::move(text_);
         return result;
     }
 
@@ -347,32 +353,32 @@ private:
     // level out.
     enum class Block { none, opens, closes, turns };
 
-    Block statement(std::string& out, std::span<const unsigned char> bytes)
+    Block statement(std::span<const unsigned char> bytes)
     {
         const unsigned char token = bytes[0];
         const std::span<const unsigned char> rest = bytes.subspan(1);
         if (token >= (turbo_known_ ? statement_names.size() : first_turbo_statement)) {
             problem(with_number("unknown statement token ", token));
-            note(unknown_token_, with_number("statement token ", token));
-            out += with_number("[statement ", token, "] ");
+            note_unknown(with_number("statement token ", token));
+            text_ += with_number("[statement ", token, "] ");
         } else {
             if (token >= first_turbo_statement) {
-                note(turbo_token_, statement_names[token]);
+                note_turbo(statement_names[token]);
             }
             if (token == statement::dashes) {
-                out += std::string(30, '-');
+                text_ += std::string(30, '-');
             } else if (token != statement::implied_let) {
-                out += statement_names[token];
-                out += ' ';
+                text_ += statement_names[token];
+                text_ += ' ';
             }
         }
         if (token == statement::rem || token == statement::data || token == statement::syntax_error) {
             const std::size_t length
                 = !rest.empty() && rest.back() == atascii_end_of_line ? rest.size() - 1 : rest.size();
-            out.append(reinterpret_cast<const char*>(rest.data()), length);
+            text_.append(reinterpret_cast<const char*>(rest.data()), length);
             return Block::none;
         }
-        const bool then = expression(out, rest);
+        const bool then = expression(rest);
         switch (token) {
         case statement::if_: return then ? Block::none : Block::opens;
         case statement::for_:
@@ -392,7 +398,7 @@ private:
     }
 
     // Prints the tokens after a statement's keyword; true when THEN was among them.
-    bool expression(std::string& out, std::span<const unsigned char> bytes)
+    bool expression(std::span<const unsigned char> bytes)
     {
         bool then = false;
         std::size_t at = 0;
@@ -404,23 +410,27 @@ private:
                         problem("a variable token is cut short");
                         break;
                     }
-                    note(turbo_token_, "a variable token past the 128th");
+                    note_turbo("a variable token past the 128th");
                 }
                 const std::size_t index = token >= 0x80 ? token - 0x80U : 0x80U + (bytes[at++] & 0x7FU);
-                variable(out, index);
+                variable(index);
             } else if (token == token::number || (turbo_known_ && token == token::hex_constant)) {
                 if (bytes.size() - at < number_size) {
                     problem("a numeric constant is cut short");
                     break;
                 }
                 const auto value = bytes.subspan(at).first<number_size>();
+                const std::string decimal = listed_number(value);
                 if (token == token::number) {
-                    append_number(out, value);
+                    text_ += decimal;
                 } else {
-                    note(turbo_token_, "a hex constant");
-                    if (!append_hex(out, value)) {
+                    note_turbo("a hex constant");
+                    const std::optional<std::string> hex = listed_hex(decimal);
+                    if (!hex) {
                         problem("a hex constant is not a whole number from 0 to 65535");
                     }
+                    text_ += '$';
+                    text_ += hex.value_or(decimal);
                 }
                 at += number_size;
             } else if (token == token::string) {
@@ -429,56 +439,71 @@ private:
                 if (kept < length) {
                     problem("a string constant is cut short");
                 }
-                out += '"';
-                out.append(reinterpret_cast<const char*>(bytes.data() + at), kept);
-                out += '"';
+                text_ += '"';
+                text_.append(reinterpret_cast<const char*>(bytes.data() + at), kept);
+                text_ += '"';
                 at += kept;
             } else if (token >= (turbo_known_ ? operators.size() : first_turbo_operator)
                 || operators[token].print == Print::undefined) {
                 problem(with_number("unknown token ", token));
-                note(unknown_token_, with_number("token ", token));
-                out += with_number("[token ", token, "]");
+                note_unknown(with_number("token ", token));
+                text_ += with_number("[token ", token, "]");
             } else {
                 const Operator& op = operators[token];
                 if (token >= first_turbo_operator) {
-                    note(turbo_token_, op.name);
+                    note_turbo(op.name);
                 }
                 then = then || token == token::then;
                 if (op.print == Print::spaced) {
-                    out += ' ';
-                    out += op.name;
-                    out += ' ';
+                    text_ += ' ';
+                    text_ += op.name;
+                    text_ += ' ';
                 } else {
-                    out += op.name;
+                    text_ += op.name;
                 }
             }
         }
         return then;
     }
 
-    void variable(std::string& out, std::size_t index)
+    void variable(std::size_t index)
     {
         if (index < names_.size()) {
-            out += names_[index];
+            text_ += names_[index];
         } else {
             problem(with_number("variable ", index, " is not in the variable tables"));
-            out += with_number("V", index);
+            text_ += with_number("V", index);
         }
     }
 
     void problem(std::string text) { problems_.push_back({line_, std::move(text)}); }
 
-    void note(std::string& first, std::string_view what) const
+    // The first token that only Turbo-BASIC XL has, and the first that neither has.
+    void note_turbo(std::string_view what)
     {
-        if (first.empty()) {
-            first = with_number("line ", static_cast<std::size_t>(line_), " has ");
-            first += what;
+        if (turbo_token_.empty()) {
+            turbo_token_ = clause(what);
         }
+    }
+
+    void note_unknown(std::string_view what)
+    {
+        if (unknown_token_.empty()) {
+            unknown_token_ = clause(what);
+        }
+    }
+
+    std::string clause(std::string_view what) const
+    {
+        std::string text = with_number("line ", static_cast<std::size_t>(line_), " has ");
+        text += what;
+        return text;
     }
 
     std::span<const unsigned char> table_;
     const std::vector<std::string>& names_;
-    std::vector<BasicProblem>& problems_;
+    std::vector<BasicProblem> problems_;
+    std::string text_; // the line being listed
     const bool turbo_known_;
     long line_ = -1;
     std::string turbo_token_;
@@ -540,8 +565,14 @@ std::string_view dialect_name(BasicDialect dialect) noexcept
 BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDialect asked)
 {
     BasicListing result;
-    const Tables tables = read_header(saved, result.problems);
-    const std::vector<std::string> names = read_names(tables, result.problems);
+    WithProblems<Tables> header = read_header(saved);
+    const Tables& tables = header.value;
+    WithProblems<std::vector<std::string>> named = read_names(tables);
+    const std::vector<std::string>& names = named.value;
+    result.problems = std::move(header.problems);
+    for (BasicProblem& problem : named.problems) {
+        result.problems.push_back(std::move(problem));
+    }
     if (asked == BasicDialect::decide && saved_by_basic_a_plus(tables.direct)) {
         result.dialect = BasicDialect::decide;
         result.other_dialect = "BASIC A+";
@@ -551,9 +582,8 @@ BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDiale
     }
     // Turbo-BASIC XL's tokens are Atari BASIC's and more, so a listing with them all tells both
     // what the tokens call for and, but for the indentation, Atari BASIC's listing.
-    std::vector<BasicProblem> problems;
-    Lister scan(tables.lines, names, problems, true);
-    std::vector<Line> lines = scan.lines();
+    Lister scan(tables.lines, names, true);
+    WithProblems<std::vector<Line>> listed = scan.list();
     const bool turbo_only = !scan.turbo_token().empty() || names.size() > atari_variables;
     const BasicDialect decided = turbo_only ? BasicDialect::turbo : BasicDialect::atari;
     if (scan.unknown_token().empty()) {
@@ -564,13 +594,14 @@ BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDiale
     result.reason = asked == BasicDialect::decide ? reason_for(scan, names.size(), decided)
                                                   : "Listed as " + std::string(dialect_name(asked)) + ", as asked.";
     if (result.dialect == BasicDialect::atari && turbo_only) {
-        problems.clear();
-        lines = Lister(tables.lines, names, problems, false).lines();
+        listed = Lister(tables.lines, names, false).list();
     }
-    result.problems.insert(result.problems.end(), problems.begin(), problems.end());
+    for (BasicProblem& problem : listed.problems) {
+        result.problems.push_back(std::move(problem));
+    }
     const bool indent = result.dialect == BasicDialect::turbo;
     int depth = 0;
-    for (const Line& line : lines) {
+    for (const Line& line : listed.value) {
         std::string text = to_decimal(line.number) + ' ';
         if (indent) {
             text.append(2 * static_cast<std::size_t>(std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');

@@ -1,5 +1,5 @@
-#include "dos_names.hpp"
-#include "decimal.hpp"
+#include "writer/dos_names.hpp"
+#include "digits.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,8 @@
-#include "dos2.hpp"
-#include "decimal.hpp"
-#include "dos2_layout.hpp"
+#include "disk/dos2.hpp"
+#include "bytes.hpp"
+#include "digits.hpp"
+#include "disk/dos2_layout.hpp"
+#include "disk/entry_name.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +18,6 @@ constexpr std::size_t the_directory = nobody - 1;
 // The first bytes of the boot sector that Atari DOS 2.0S and 2.5 write: no flags, three boot
 // sectors, loaded at $0700 and started at $1540.
 constexpr std::array<unsigned char, 6> atari_dos_boot = {0x00, 0x03, 0x00, 0x07, 0x40, 0x15};
-
-std::string number(std::size_t value)
-{
-    return to_decimal(value);
-}
 
 // The 16 bytes of entry i (0-63) of the directory that starts at `start`, whose sectors are there.
 Bytes entry_at(const Disk& disk, std::size_t start, std::size_t i)
@@ -91,19 +88,6 @@ bool holds_a_directory(const Disk& disk, std::size_t start)
     return !any_entry;
 }
 
-// As DOS stored it, in ATASCII, inverse characters and all: "GAME.LST", the blanks that pad the
-// name and the extension left out.
-std::string name_of(Bytes entry)
-{
-    const auto part = [&](std::size_t from, std::size_t to) {
-        std::string text(
-            entry.begin() + static_cast<std::ptrdiff_t>(from), entry.begin() + static_cast<std::ptrdiff_t>(to));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
-    };
-    const std::string extension = part(13, 16);
-    return part(5, 13) + (extension.empty() ? "" : "." + extension);
-}
-
 // A name in a message: messages are plain text, and a name drawn with ATASCII graphics is not.
 std::string named(const std::string& name)
 {
@@ -111,7 +95,7 @@ std::string named(const std::string& name)
     return plain ? name : "another entry";
 }
 
-struct Reader {
+struct Dos2Reader {
     const Disk& disk;
     std::vector<DiskEntry>& entries;
     std::vector<std::size_t> holder; // per sector: who holds it
@@ -120,19 +104,19 @@ struct Reader {
 
     // Why sector n cannot be taken, or "" when it can. The holder is named, not its path, so that
     // the messages stay as long as the image is large.
-    std::string refusal(std::size_t n, std::size_t taker) const
+    std::string why_cannot_take(std::size_t n, std::size_t taker) const
     {
         if (holder[n] == taker) {
-            return "the chain of sectors loops back to sector " + number(n);
+            return "the chain of sectors loops back to sector " + to_decimal(n);
         }
         if (holder[n] == the_directory) {
-            return "sector " + number(n) + " is also part of the disk's directory";
+            return "sector " + to_decimal(n) + " is also part of the disk's directory";
         }
         if (holder[n] != nobody) {
-            return "sector " + number(n) + " is also part of " + named(entries[holder[n]].name);
+            return "sector " + to_decimal(n) + " is also part of " + named(entries[holder[n]].name);
         }
         if (disk.sector(n).empty()) {
-            return "sector " + number(n) + " is missing: the image is truncated";
+            return "sector " + to_decimal(n) + " is missing: the image is truncated";
         }
         return "";
     }
@@ -154,18 +138,18 @@ struct Reader {
         for (std::size_t n = word(entry, 3); n != 0 || walked == 0;) {
             const auto from = [&] {
                 return walked == 0 ? ", yet the directory starts the file there"
-                                   : ", yet sector " + number(previous) + " links to it";
+                                   : ", yet sector " + to_decimal(previous) + " links to it";
             };
             if (n == 0 || n > disk.sector_count) {
-                file.damage
-                    = "sector " + number(n) + " is outside the disk's sectors 1–" + number(disk.sector_count) + from();
+                file.damage = "sector " + to_decimal(n) + " is outside the disk's sectors 1–"
+                    + to_decimal(disk.sector_count) + from();
                 return;
             }
             if (n <= boot_sectors) {
-                file.damage = "sector " + number(n) + " is one of the boot sectors 1–3" + from();
+                file.damage = "sector " + to_decimal(n) + " is one of the boot sectors 1–3" + from();
                 return;
             }
-            file.damage = refusal(n, index);
+            file.damage = why_cannot_take(n, index);
             if (!file.damage.empty()) {
                 any_sound_file = any_sound_file || (walked > 0 && disk.sector(n).empty());
                 return;
@@ -173,13 +157,13 @@ struct Reader {
             const Bytes sector = disk.sector(n);
             const Link link = link_of(disk, sector, long_link);
             if (link.file_number != no_file_number && link.file_number != file_number) {
-                file.damage = "sector " + number(n) + " belongs to file number " + number(link.file_number)
-                    + ", not to this one, number " + number(file_number);
+                file.damage = "sector " + to_decimal(n) + " belongs to file number " + to_decimal(link.file_number)
+                    + ", not to this one, number " + to_decimal(file_number);
                 return;
             }
             if (link.used > tail) {
-                file.damage = "sector " + number(n) + " says it holds " + number(link.used) + " bytes, more than its "
-                    + number(tail);
+                file.damage = "sector " + to_decimal(n) + " says it holds " + to_decimal(link.used)
+                    + " bytes, more than its " + to_decimal(tail);
                 return;
             }
             file.bytes.insert(
@@ -190,7 +174,8 @@ struct Reader {
             n = link.next;
         }
         if (walked != sectors) {
-            file.damage = "the directory gives " + number(sectors) + " sectors, but the chain has " + number(walked);
+            file.damage
+                = "the directory gives " + to_decimal(sectors) + " sectors, but the chain has " + to_decimal(walked);
             return;
         }
         any_sound_file = true;
@@ -202,9 +187,9 @@ struct Reader {
         DiskEntry& folder = entries[index];
         mydos_only = true;
         const std::string sectors
-            = "its directory, sectors " + number(start) + "–" + number(start + directory_sectors - 1);
+            = "its directory, sectors " + to_decimal(start) + "–" + to_decimal(start + directory_sectors - 1);
         if (start == 0 || start + directory_sectors - 1 > disk.sector_count) {
-            folder.damage = sectors + ", is outside the disk's sectors 1–" + number(disk.sector_count);
+            folder.damage = sectors + ", is outside the disk's sectors 1–" + to_decimal(disk.sector_count);
             return false;
         }
         if (start <= boot_sectors) {
@@ -212,7 +197,7 @@ struct Reader {
             return false;
         }
         for (std::size_t n = start; n < start + directory_sectors; ++n) {
-            folder.damage = refusal(n, index);
+            folder.damage = why_cannot_take(n, index);
             if (!folder.damage.empty()) {
                 return false;
             }
@@ -248,7 +233,7 @@ struct Reader {
                 }
                 any_entry = true;
                 const bool is_folder = (entry[0] & folder_flag) != 0;
-                entries.push_back({directory.folder, name_of(entry), is_folder, {}, {}, {}});
+                entries.push_back({directory.folder, entry_name(entry, name_at), is_folder, {}, {}, {}});
                 const std::size_t index = entries.size() - 1;
                 if (!is_folder) {
                     read_file(index, entry, i);
@@ -288,31 +273,33 @@ std::string file_system_of(const Disk& disk, Bytes vtoc, bool mydos_only)
 
 } // namespace
 
-void read_dos2(const Disk& disk, DiskImage& image)
+DiskImage read_dos2(const Disk& disk)
 {
+    DiskImage image;
     if (disk.sector_count < root_directory + directory_sectors - 1) {
-        image.error = "not a DOS 2 or MyDOS disk: it has " + number(disk.sector_count)
+        image.error = "not a DOS 2 or MyDOS disk: it has " + to_decimal(disk.sector_count)
             + " sectors, too few for a directory in sectors 361–368";
-        return;
+        return image;
     }
     for (std::size_t n = vtoc_sector; n < root_directory + directory_sectors; ++n) {
         if (disk.sector(n).empty()) {
             image.error = "the image is truncated: it ends before the directory, in sectors 360–368";
-            return;
+            return image;
         }
     }
     // The directory and the files' chains tell a DOS disk; the VTOC only where the directory is
     // empty, and for the name.
     const Bytes vtoc = disk.sector(vtoc_sector);
-    Reader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody)};
+    Dos2Reader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody)};
     const bool any_entry = reader.read_directories();
     const bool formatted = vtoc[0] == 2 || is_mydos_code(disk, vtoc[0]);
     if (any_entry ? !reader.any_sound_file : !formatted) {
         image.entries.clear();
         image.error = "a boot disk: it starts a program by itself and holds no DOS directory";
-        return;
+        return image;
     }
     image.file_system = file_system_of(disk, vtoc, reader.mydos_only);
+    return image;
 }
 
 } // namespace harlune
