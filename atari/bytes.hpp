@@ -1,3 +1,6 @@
+// Bytes as the library's readers take them: a view of an image or a file, and the little-endian
+// words in it.
+
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "file_kind.hpp"
-#include "basic_listing.hpp"
+#include "basic/listing.hpp"
 #include "bytes.hpp"
 #include "convert.hpp"
-#include "disk_image.hpp"
-#include "utf8.hpp"
+#include "disk/sectors.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 #include <cstddef>

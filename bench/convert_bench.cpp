@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,9 +39,7 @@ Aligned random_bytes(std::size_t size)
     std::mt19937 random(1);
     std::uniform_int_distribution<int> byte(0, 255);
     Aligned buffer(size);
-    for (unsigned char& b : buffer.bytes()) {
-        b = static_cast<unsigned char>(byte(random));
-    }
+    std::ranges::generate(buffer.bytes(), [&] { return static_cast<unsigned char>(byte(random)); });
     return buffer;
 }
 

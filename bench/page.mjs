@@ -65,8 +65,11 @@ function moduleSpeed(base64) {
     })();
 }
 
+// 1 MiB of Atari text, which the page converts unasked: letters, digits and punctuation, plain or
+// inverse, in lines of 40 ended by 155.
+const atariText = (size) => random(size).map((byte, at) => (at % 40 === 39 ? 155 : 32 + (byte % 93) + (byte & 0x80)));
 const oneMib = join(scratch, 'ONE.LST');
-writeFileSync(oneMib, random(mib));
+writeFileSync(oneMib, atariText(mib));
 // Milliseconds from the input's change event to the download link being there.
 function watchPick() {
     window.addEventListener('change', () => {

@@ -1,3 +1,4 @@
+# IBM Z (big-endian), tested under qemu-user.
 set(HARLUNE_TARGET s390x-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(HARLUNE_QEMU qemu-s390x-static)

@@ -15,7 +15,7 @@
 
 namespace {
 
-using harlune::Bytes;
+using Bytes = std::span<const unsigned char>;
 
 void check(bool holds)
 {

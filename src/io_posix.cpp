@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 #ifdef __linux__
-#include <cstring>
-
 #include <linux/inet_diag.h>
 #include <linux/kcmp.h>
 #include <linux/netlink.h>
@@ -292,6 +291,42 @@ ino_t unix_peer(ino_t /*socket*/) noexcept
 
 #endif
 
+// A socket's own address or its peer's; size 0 where it has none.
+struct Address {
+    sockaddr_storage bytes{};
+    socklen_t size = 0;
+};
+
+Address address_of(int fd, int (*ask)(int, sockaddr*, socklen_t*)) noexcept
+{
+    Address address;
+    socklen_t size = sizeof address.bytes;
+    if (ask(fd, reinterpret_cast<sockaddr*>(&address.bytes), &size) == 0) {
+        address.size = size;
+    }
+    return address;
+}
+
+bool same_address(const Address& one, const Address& other) noexcept
+{
+    return one.size != 0 && one.size == other.size && std::memcmp(&one.bytes, &other.bytes, one.size) == 0;
+}
+
+// What is written to the output socket is read from the input socket: the output's peer is the
+// input, which may be the output itself, as a datagram socket may be connected to itself. A
+// network socket's peer is told by its address: the input's own, where the input takes what comes
+// from the output's (it is connected to that, or to nothing).
+bool output_reaches_input(ino_t input, ino_t output) noexcept
+{
+    const Address output_peer = address_of(output_fd, ::getpeername);
+    if (output_peer.bytes.ss_family != AF_INET && output_peer.bytes.ss_family != AF_INET6) {
+        return unix_peer(output) == input;
+    }
+    const Address input_peer = address_of(input_fd, ::getpeername);
+    return same_address(output_peer, address_of(input_fd, ::getsockname))
+        && (input_peer.size == 0 || same_address(input_peer, address_of(output_fd, ::getsockname)));
+}
+
 } // namespace
 
 // Converting a file in place through two descriptions (harlune < f 1<> f) is safe: every byte
@@ -306,12 +341,12 @@ bool output_overwrites_input() noexcept
         return false;
     }
     // What goes into a FIFO or pipe that is also the input comes back as input, for ever, as it
-    // does through a socket whose other end is the input.
+    // does through a socket whose peer is the input.
     if (S_ISFIFO(input.st_mode) && S_ISFIFO(output.st_mode)) {
         return same_inode(input, output);
     }
     if (S_ISSOCK(input.st_mode) && S_ISSOCK(output.st_mode)) {
-        return input.st_ino != output.st_ino && unix_peer(output.st_ino) == input.st_ino;
+        return output_reaches_input(input.st_ino, output.st_ino);
     }
     if (!same_file(input, output)) {
         return false;

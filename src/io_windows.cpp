@@ -107,7 +107,8 @@ CompareObjects compare_object_handles() noexcept
 // Two handles on one file object share its file pointer. CompareObjectHandles tells without
 // changing anything, but under Wine it calls two handles made from one Linux description
 // different; there moving the output's pointer and looking through the input tells. The pointer
-// is put back at once: only a process killed between the two moves leaves it moved.
+// is put back at once: only a process killed between the two moves leaves it moved. One that
+// cannot be put back would have the output written a byte ahead, so that is refused too.
 bool share_position(HANDLE input, HANDLE output, LONGLONG at) noexcept
 {
     if (const CompareObjects compare = compare_object_handles(); compare != nullptr && compare(input, output) != 0) {
@@ -122,8 +123,8 @@ bool share_position(HANDLE input, HANDLE output, LONGLONG at) noexcept
     const bool looked = position(input, seen);
     LARGE_INTEGER back{};
     back.QuadPart = at;
-    ::SetFilePointerEx(output, back, nullptr, FILE_BEGIN);
-    return !looked || seen != at;
+    const bool put_back = ::SetFilePointerEx(output, back, nullptr, FILE_BEGIN) != 0;
+    return !looked || !put_back || seen != at;
 }
 
 } // namespace

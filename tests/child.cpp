@@ -1,3 +1,5 @@
+// Starts the program under test as a test asks, and collects what it gives back.
+
 #include "child.hpp"
 
 #include "oracles.hpp"
@@ -128,17 +130,34 @@ std::vector<std::string> command()
     return words;
 }
 
+bool wants_faults(const Options& options)
+{
+    return !options.faults.empty() || !options.idle_faults.empty();
+}
+
+// Built beside the Windows program, and run instead of it where a test injects faults.
+std::string windows_fault_program()
+{
+    const std::string named = program();
+    return named.substr(0, named.find_last_of('/') + 1) + "harlune_faults.exe";
+}
+
 std::vector<std::string> environment(const Options& options, const std::string& fault_log)
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         variables.emplace_back(*variable);
     }
-    if (!options.faults.empty() || !options.idle_faults.empty()) {
+    if (wants_faults(options)) {
         variables.insert(variables.end(), options.faults.begin(), options.faults.end());
         variables.insert(variables.end(), options.idle_faults.begin(), options.idle_faults.end());
-        variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_FAULT_LIBRARY);
-        variables.push_back("HARLUNE_FAULT_LOG=" + fault_log);
+        if (program_is_windows()) {
+            // Wine shows the Linux file system to a Windows program as drive Z:.
+            variables.push_back("HARLUNE_FAULT_LOG=Z:" + fault_log);
+        } else {
+            variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_FAULT_LIBRARY);
+            variables.push_back("HARLUNE_FAULT_LOG=" + fault_log);
+        }
     }
     return variables;
 }
@@ -179,17 +198,30 @@ void FaultInjection::SetUp()
     }
 }
 
+void WindowsFaultInjection::SetUp()
+{
+    if (!program_is_windows()) {
+        GTEST_SKIP() << "these faults are the Windows build's, injected through its test variant";
+    }
+    if (::access(windows_fault_program().c_str(), F_OK) != 0) {
+        GTEST_SKIP() << "no test variant " << windows_fault_program() << " beside the program";
+    }
+}
+
 Child spawn(const Options& options)
 {
     prepare_test_process();
     Plumbing in = plumb(options.in, true);
     Plumbing out = plumb(options.out, false);
-    Plumbing err = plumb(Stream{}, false);
+    Plumbing err = plumb(options.err, false);
 
     std::vector<std::string> words = command();
+    if (wants_faults(options) && program_is_windows()) {
+        words.back() = windows_fault_program();
+    }
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::string fault_log;
-    if (!options.faults.empty() || !options.idle_faults.empty()) {
+    if (wants_faults(options)) {
         fault_log = temporary_path();
         const Fd log(::mkstemp(fault_log.data()));
         EXPECT_GE(log.get(), 0) << fault_log << ": " << std::strerror(errno);

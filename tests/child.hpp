@@ -43,9 +43,11 @@ struct Options {
     std::vector<std::string> args;
     Stream in;
     Stream out;
+    Stream err; // read into Result::err only where piped
     bool ignore_sigpipe = false;
-    // Faults for the preloaded fault library, as NAME=VALUE (see fault.cpp); none loads no library.
-    // Each must strike at least once, or the test fails.
+    // Faults as NAME=VALUE, for the fault library preloaded into a POSIX program (fault.cpp), or
+    // for a Windows program's test variant, which then runs instead (fault_windows.cpp). Each must
+    // strike at least once, or the test fails.
     std::vector<std::string> faults;
     // Faults set up as those are, that must never strike: each shows that a call is not made.
     std::vector<std::string> idle_faults;
@@ -61,7 +63,7 @@ struct Child {
     pid_t pid = -1;
     Fd in; // the test's end of a piped standard input
     Fd out; // the test's end of a piped standard output
-    Fd err; // the test's end of standard error, always piped
+    Fd err; // the test's end of a piped standard error
     std::string fault_log; // where the fault library logs the faults that struck
 };
 
@@ -93,6 +95,13 @@ private:
 
 // Skips where the fault library cannot be preloaded into the program under test.
 class FaultInjection : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// Skips unless the program under test is a Windows one with its test variant, harlune_faults.exe,
+// beside it.
+class WindowsFaultInjection : public ::testing::Test {
 protected:
     void SetUp() override;
 };

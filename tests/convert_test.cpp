@@ -1,3 +1,5 @@
+// The conversion rule on every path of convert.cpp, at every byte value, length and offset.
+
 #include "convert.hpp"
 
 #include <gtest/gtest.h>

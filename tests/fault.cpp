@@ -107,8 +107,9 @@ ssize_t real_write(int fd, const void* data, std::size_t count)
 
 int error_named(std::string_view name)
 {
-    constexpr std::array<std::pair<std::string_view, int>, 8> names{{{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC},
-        {"ENOMEM", ENOMEM}, {"ENOSYS", ENOSYS}, {"EPERM", EPERM}, {"EINVAL", EINVAL}, {"EBADF", EBADF}}};
+    constexpr std::array<std::pair<std::string_view, int>, 9> names{
+        {{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"ENOMEM", ENOMEM}, {"ENOSYS", ENOSYS}, {"EPERM", EPERM},
+            {"EINVAL", EINVAL}, {"EBADF", EBADF}, {"EMSGSIZE", EMSGSIZE}}};
     for (const auto& [known, error] : names) {
         if (name == known) {
             return error;

@@ -1,7 +1,5 @@
-// Error paths that only injected faults reach: interrupted calls, short and empty writes,
-// failures that show only at close or in the middle of the input, and the system calls that the
-// same-file check relies on. Each fault that the program survives also fails for good in a case
-// that the program must report.
+// The error paths that only faults injected by the preloaded fault library (fault.cpp) reach:
+// survived where the program can go on, reported where it cannot.
 
 #include "child.hpp"
 #include "oracles.hpp"
@@ -98,6 +96,24 @@ TEST_F(Faults, AreReportedWithStatusOne)
         const auto result = harlune::test::run(listing(std::size_t{4} << 20), c.options);
         EXPECT_EQ(result.err, c.expected_err) << c.name;
         EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+    }
+}
+
+// A write too long for a message socket goes again in halves. Any other failure is reported at
+// once, though a smaller write would have been taken: nothing is written after it.
+TEST_F(Faults, OnlyAMessageTooLongIsWrittenAgainSmaller)
+{
+    const std::string input = listing(100'000);
+    const Reported cases[] = {
+        {"the first write fails with EIO", {.faults = {"HARLUNE_FAULT_WRITE=EIO@1"}}, message("write error", EIO)},
+        {"the first write is too long", {.faults = {"HARLUNE_FAULT_WRITE=EMSGSIZE@1"}}, ""},
+    };
+    for (const Reported& c : cases) {
+        const auto result = harlune::test::run(input, c.options);
+        const bool reported = !c.expected_err.empty();
+        EXPECT_EQ(result.err, c.expected_err) << c.name;
+        EXPECT_TRUE(exited_with(result, reported ? 1 : 0)) << c.name << ": status " << result.status;
+        EXPECT_TRUE(same_bytes(result.out, reported ? "" : converted(input))) << c.name;
     }
 }
 

@@ -1,3 +1,5 @@
+// What the program's results must be, from the rule and the messages as they are written here.
+
 #include "oracles.hpp"
 
 #include "child.hpp"
@@ -20,6 +22,13 @@ std::string message(std::string_view what, int error)
     const std::string line
         = "harlune: " + std::string(what) + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
     return line + (program_is_windows() ? "\r\n" : "\n");
+}
+
+std::string typed_name_note()
+{
+    return std::string("harlune " HARLUNE_VERSION
+                       ": arguments are ignored; reading standard input (usage: harlune < FILE > OUTPUT)")
+        + (program_is_windows() ? "\r\n" : "\n");
 }
 
 std::string converted(std::string text)

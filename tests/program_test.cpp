@@ -120,8 +120,7 @@ struct Terminal : harlune::test::PosixProgram {
 // anything but a terminal, it says nothing.
 TEST_F(Terminal, ArgumentsTypedAtATerminalAreAnsweredWithOneLine)
 {
-    const std::string note = "harlune " HARLUNE_VERSION
-                             ": arguments are ignored; reading standard input (usage: harlune < FILE > OUTPUT)\n";
+    const std::string note = harlune::test::typed_name_note();
     for (const auto& [args, expected_err] :
         {std::pair<std::vector<std::string>, std::string>{{"GAME.LST"}, note}, {{}, ""}}) {
         const harlune::test::Fd terminal(::posix_openpt(O_RDWR | O_NOCTTY));

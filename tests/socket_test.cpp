@@ -10,15 +10,19 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +98,161 @@ TEST_F(Sockets, TheTwoEndsOfOnePairAsInputAndOutputAreRefused)
     EXPECT_EQ(result.err, "") << "two pairs";
     EXPECT_TRUE(exited_with(result, 0)) << "two pairs: status " << result.status;
     EXPECT_EQ(harlune::test::contents_until_end(output_peer), "10 PRINT\n") << "two pairs";
+}
+
+// A socket bound to an address that the system picks: an abstract Unix name, or a port of the
+// loopback network's address. Invalid where it cannot be bound.
+Fd bound(int family, int type)
+{
+    Fd socket(::socket(family, type | SOCK_CLOEXEC, 0));
+    sockaddr_storage address{};
+    socklen_t size = sizeof(sa_family_t);
+    address.ss_family = static_cast<sa_family_t>(family);
+    if (family == AF_INET) {
+        auto* const inet = reinterpret_cast<sockaddr_in*>(&address);
+        inet->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        size = sizeof *inet;
+    }
+    if (socket.get() >= 0 && ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        socket.reset();
+    }
+    return socket;
+}
+
+void connect_to(const Fd& from, const Fd& to)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::getsockname(to.get(), reinterpret_cast<sockaddr*>(&address), &size), 0) << std::strerror(errno);
+    ASSERT_EQ(::connect(from.get(), reinterpret_cast<sockaddr*>(&address), size), 0) << std::strerror(errno);
+}
+
+// Standard input and output as a case makes them.
+struct Streams {
+    Fd input;
+    Fd output;
+};
+
+struct ReachingCase {
+    const char* name;
+    std::function<Streams()> make;
+};
+
+// What the output sends arrives at the input, which would hand the program its own output for
+// ever. The line sent through the output waits at the input, and is left there.
+void expect_refused(const ReachingCase& c)
+{
+    const Streams streams = c.make();
+    ASSERT_GE(streams.output.get(), 0) << c.name;
+    const std::string line = "10 PRINT\x9b";
+    ASSERT_EQ(::send(streams.output.get(), line.data(), line.size(), 0), static_cast<ssize_t>(line.size()))
+        << c.name << ": " << std::strerror(errno);
+    const auto result
+        = run("", {.in = harlune::test::given(streams.input.get()), .out = harlune::test::given(streams.output.get())});
+    EXPECT_EQ(result.err, message("input file is output file", 0)) << c.name;
+    EXPECT_TRUE(exited_with(result, 1)) << c.name << ": status " << result.status;
+    std::array<char, 64> held{};
+    const ssize_t got = ::recv(streams.input.get(), held.data(), held.size(), MSG_DONTWAIT);
+    EXPECT_EQ(std::string(held.data(), got > 0 ? static_cast<std::size_t>(got) : 0), line) << c.name;
+}
+
+// A datagram socket may be connected to any other that is bound to a name, itself too, and
+// whether or not that one is connected to it.
+TEST_F(Sockets, ADatagramSocketConnectedToTheInputOrToItselfIsRefused)
+{
+    if (const Fd diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)); diag.get() < 0) {
+        GTEST_SKIP() << "no sock_diag here to tell a socket's peer: " << std::strerror(errno);
+    }
+    const ReachingCase cases[] = {
+        {"connected to itself",
+            [] {
+                Fd socket = bound(AF_UNIX, SOCK_DGRAM);
+                connect_to(socket, socket);
+                Fd again(::dup(socket.get()));
+                return Streams{std::move(socket), std::move(again)};
+            }},
+        {"connected to the input, which is connected to nothing",
+            [] {
+                Fd input = bound(AF_UNIX, SOCK_DGRAM);
+                Fd output(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+                connect_to(output, input);
+                return Streams{std::move(input), std::move(output)};
+            }},
+    };
+    for (const ReachingCase& c : cases) {
+        expect_refused(c);
+    }
+}
+
+// No sock_diag is needed: a network socket's peer is known by its address.
+TEST_F(Sockets, ANetworkSocketWhosePeerIsTheInputIsRefused)
+{
+    if (bound(AF_INET, SOCK_DGRAM).get() < 0) {
+        GTEST_SKIP() << "no loopback network here: " << std::strerror(errno);
+    }
+    const ReachingCase cases[] = {
+        {"a UDP socket connected to itself",
+            [] {
+                Fd socket = bound(AF_INET, SOCK_DGRAM);
+                connect_to(socket, socket);
+                Fd again(::dup(socket.get()));
+                return Streams{std::move(socket), std::move(again)};
+            }},
+        {"a UDP socket connected to the input, which is connected to nothing",
+            [] {
+                Fd input = bound(AF_INET, SOCK_DGRAM);
+                Fd output(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+                connect_to(output, input);
+                return Streams{std::move(input), std::move(output)};
+            }},
+        {"the two ends of one TCP connection",
+            [] {
+                const Fd listener = bound(AF_INET, SOCK_STREAM);
+                EXPECT_EQ(::listen(listener.get(), 1), 0) << std::strerror(errno);
+                Fd output(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+                connect_to(output, listener);
+                return Streams{Fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)), std::move(output)};
+            }},
+    };
+    for (const ReachingCase& c : cases) {
+        expect_refused(c);
+    }
+}
+
+// Two connections to one listening socket: each accepted end has the listener's address, but
+// what the second connection sends goes to its own accepted end, not to the input. As inetd hands
+// a connection over, one socket both ways is no loop either.
+TEST_F(Sockets, NetworkSocketsWhosePeerIsAnotherAreStreams)
+{
+    const Fd listener = bound(AF_INET, SOCK_STREAM);
+    if (listener.get() < 0) {
+        GTEST_SKIP() << "no loopback network here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(::listen(listener.get(), 2), 0) << std::strerror(errno);
+    const std::string line = "10 PRINT\x9b";
+    for (const bool both_ways : {false, true}) {
+        const char* const how = both_ways ? "one connection both ways" : "two connections to one listener";
+        const Fd input_peer(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        connect_to(input_peer, listener);
+        const Fd input(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        Fd output(both_ways ? ::dup(input.get()) : ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!both_ways) {
+            connect_to(output, listener);
+        }
+        const Fd output_peer(
+            both_ways ? ::dup(input_peer.get()) : ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        ASSERT_EQ(::send(input_peer.get(), line.data(), line.size(), 0), static_cast<ssize_t>(line.size()));
+        ASSERT_EQ(::shutdown(input_peer.get(), SHUT_WR), 0);
+        const auto result
+            = run("", {.in = harlune::test::given(input.get()), .out = harlune::test::given(output.get())});
+        EXPECT_EQ(result.err, "") << how;
+        EXPECT_TRUE(exited_with(result, 0)) << how << ": status " << result.status;
+        if (both_ways) {
+            ASSERT_EQ(::shutdown(output.get(), SHUT_WR), 0);
+        }
+        output.reset();
+        EXPECT_EQ(harlune::test::contents_until_end(output_peer), "10 PRINT\n") << how;
+    }
 }
 
 // Each message must come out whole, wherever the output goes: one longer than a pipe write,

@@ -1,3 +1,5 @@
+// Temporary files for the program to read and write.
+
 #include "temporary_files.hpp"
 
 #include <gtest/gtest.h>

@@ -33,15 +33,15 @@
 //   harlune_dos_names(block): the text is a line of the count of names that the disk already has,
 //     those names, a line each, then the names wanted, a line each; no data. The result: a line for
 //     each wanted name with the DOS name proposed.
-#include "basic_listing.hpp"
-#include "dcm.hpp"
-#include "decimal.hpp"
-#include "disk_image.hpp"
-#include "disk_writer.hpp"
-#include "dos_names.hpp"
+#include "archive/dcm.hpp"
+#include "basic/listing.hpp"
+#include "digits.hpp"
+#include "disk/read.hpp"
 #include "file_kind.hpp"
-#include "pc_text.hpp"
-#include "unicode_text.hpp"
+#include "text/pc_text.hpp"
+#include "text/unicode_text.hpp"
+#include "writer/disk_writer.hpp"
+#include "writer/dos_names.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,13 +62,15 @@ namespace {
 constexpr std::size_t size_field = sizeof(std::uint32_t);
 constexpr std::size_t result_header = 2 * size_field;
 
-void add_line(std::string& text, std::initializer_list<std::string_view> fields)
+std::string line_of(std::initializer_list<std::string_view> fields)
 {
+    std::string line;
     for (const std::string_view field : fields) {
-        text += field;
-        text += '\t';
+        line += field;
+        line += '\t';
     }
-    text.back() = '\n';
+    line.back() = '\n';
+    return line;
 }
 
 // A name that a disk stored in ATASCII, as the Atari showed it, on one line: the Unicode form.
@@ -144,27 +147,31 @@ Block block_of(const unsigned char* block, std::size_t size) noexcept
 }
 
 // The files of lines[from...]: a name and a size each, their bytes one after the other in data;
-// false when they do not add up to the data.
-bool files_of(const Block& block, std::size_t from, std::vector<harlune::FileToWrite>& files)
+// none when they do not add up to the data.
+std::optional<std::vector<harlune::FileToWrite>> files_of(const Block& block, std::size_t from)
 {
+    std::vector<harlune::FileToWrite> files;
     std::size_t at = 0;
     for (std::size_t i = from; i < block.lines.size(); ++i) {
         const std::vector<std::string_view>& line = block.lines[i];
         std::size_t size = 0;
         if (line.size() != 2 || std::from_chars(line[1].data(), line[1].data() + line[1].size(), size).ec != std::errc{}
             || size > block.data.size() - at) {
-            return false;
+            return std::nullopt;
         }
         files.push_back({std::string(line[0]), block.data.subspan(at, size)});
         at += size;
     }
-    return at == block.data.size();
+    if (at != block.data.size()) {
+        return std::nullopt;
+    }
+    return files;
 }
 
 unsigned char* written_block(const harlune::WrittenImage& written) noexcept
 {
     std::string text;
-    add_line(text, {written.error});
+    text += line_of({written.error});
     const std::span<const unsigned char> image(written.image);
     return result_block(text, {&image, 1});
 }
@@ -187,13 +194,12 @@ extern "C" {
 {
     const harlune::DiskImage disk = harlune::read_disk_image({image, size});
     std::string text;
-    add_line(text, {disk.error, disk.container, disk.file_system, disk.density, disk.damage});
+    text += line_of({disk.error, disk.container, disk.file_system, disk.density, disk.damage});
     std::vector<std::span<const unsigned char>> parts;
     for (const harlune::DiskEntry& entry : disk.entries) {
-        add_line(text,
-            {entry.folder == harlune::top_folder ? "-1" : harlune::to_decimal(entry.folder), shown_name(entry.name),
-                entry.is_folder ? "folder" : "file", entry.modified, harlune::to_decimal(entry.bytes.size()),
-                entry.damage});
+        text += line_of({entry.folder == harlune::top_folder ? "-1" : harlune::to_decimal(entry.folder),
+            shown_name(entry.name), entry.is_folder ? "folder" : "file", entry.modified,
+            harlune::to_decimal(entry.bytes.size()), entry.damage});
         parts.emplace_back(entry.bytes);
     }
     return result_block(text, parts);
@@ -213,7 +219,7 @@ extern "C" {
     }
     text += '\n';
     for (const harlune::BasicProblem& problem : listed.problems) {
-        add_line(text,
+        text += line_of(
             {problem.line < 0 ? "-1" : harlune::to_decimal(static_cast<unsigned long>(problem.line)), problem.text});
     }
     const std::span<const unsigned char> listing(listed.listing);
@@ -236,9 +242,9 @@ extern "C" {
             : form == 2 ? harlune::TextForm::plain
                         : harlune::TextForm::by_mark);
     std::string lines;
-    add_line(lines, {converted.form});
+    lines += line_of({converted.form});
     for (const harlune::TextProblem& problem : converted.problems) {
-        add_line(lines, {harlune::to_decimal(problem.line), harlune::to_decimal(problem.column), problem.text});
+        lines += line_of({harlune::to_decimal(problem.line), harlune::to_decimal(problem.column), problem.text});
     }
     const std::span<const unsigned char> atascii(converted.atascii);
     return result_block(lines, {&atascii, 1});
@@ -249,7 +255,7 @@ extern "C" {
 {
     const harlune::Kind kind = harlune::file_kind({bytes, size});
     std::string text;
-    add_line(text, {harlune::kind_name(kind.kind), kind.detail});
+    text += line_of({harlune::kind_name(kind.kind), kind.detail});
     return result_block(text, {});
 }
 
@@ -257,8 +263,9 @@ extern "C" {
     const unsigned char* block, std::size_t size) noexcept
 {
     const Block read = block_of(block, size);
-    std::vector<harlune::FileToWrite> files;
-    if (read.lines.empty() || read.lines[0].size() != 2 || !files_of(read, 1, files)) {
+    const std::optional<std::vector<harlune::FileToWrite>> files
+        = read.lines.empty() || read.lines[0].size() != 2 ? std::nullopt : files_of(read, 1);
+    if (!files) {
         return refused_block();
     }
     const std::string_view layout = read.lines[0][0];
@@ -266,7 +273,7 @@ extern "C" {
     if ((layout != "dos2" && layout != "dos25" && layout != "mydos") || (container != "atr" && container != "xfd")) {
         return refused_block();
     }
-    return written_block(harlune::make_disk(files,
+    return written_block(harlune::make_disk(*files,
         layout == "dos2" ? harlune::DiskLayout::dos20s
                          : (layout == "dos25" ? harlune::DiskLayout::dos25 : harlune::DiskLayout::mydos),
         container == "atr" ? harlune::DiskContainer::atr : harlune::DiskContainer::xfd));
@@ -275,11 +282,11 @@ extern "C" {
 [[clang::export_name("harlune_add_files")]] unsigned char* harlune_add_files(
     const unsigned char* image, std::size_t image_size, const unsigned char* block, std::size_t size) noexcept
 {
-    std::vector<harlune::FileToWrite> files;
-    if (!files_of(block_of(block, size), 0, files)) {
+    const std::optional<std::vector<harlune::FileToWrite>> files = files_of(block_of(block, size), 0);
+    if (!files) {
         return refused_block();
     }
-    return written_block(harlune::add_files({image, image_size}, files));
+    return written_block(harlune::add_files({image, image_size}, *files));
 }
 
 [[clang::export_name("harlune_dos_names")]] unsigned char* harlune_dos_names(
@@ -297,7 +304,7 @@ extern "C" {
     }
     std::string text;
     for (const std::string& name : harlune::dos_names(wanted, taken)) {
-        add_line(text, {name});
+        text += line_of({name});
     }
     return result_block(text, {});
 }

@@ -4,11 +4,10 @@
 
 #pragma once
 
-#include "bytes.hpp"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace harlune {
 
@@ -37,7 +36,7 @@ constexpr Crc32Table crc32_rows()
 inline constexpr Crc32Table crc32_table = crc32_rows();
 
 // The CRC-32 of bytes; pass the CRC of what came before them to go on from there.
-constexpr std::uint32_t crc32(Bytes bytes, std::uint32_t before = 0)
+constexpr std::uint32_t crc32(std::span<const unsigned char> bytes, std::uint32_t before = 0)
 {
     std::uint32_t remainder = ~before;
     std::size_t at = 0;

@@ -1,4 +1,5 @@
 #include "archive/inflate.hpp"
+#include "bytes.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,9 +4,8 @@
 
 #pragma once
 
-#include "bytes.hpp"
-
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,6 @@ struct Inflated {
 
 // Decodes at most `limit` bytes. `expected`, the size that the caller was told, only sizes the first
 // allocation, which is never more than the limit or than the input can decode to.
-Inflated inflate(Bytes deflated, std::size_t limit, std::size_t expected);
+Inflated inflate(std::span<const unsigned char> deflated, std::size_t limit, std::size_t expected);
 
 } // namespace harlune

@@ -1,8 +1,9 @@
 #include "archive/zip.hpp"
 #include "archive/crc32.hpp"
 #include "archive/inflate.hpp"
-#include "decimal.hpp"
-#include "utf8.hpp"
+#include "bytes.hpp"
+#include "digits.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,15 +64,6 @@ Bytes part(Bytes bytes, std::uint64_t at, std::uint64_t size)
 std::string text_of(Bytes bytes)
 {
     return {bytes.begin(), bytes.end()};
-}
-
-std::string hex(std::uint32_t value)
-{
-    std::string digits(8, '0');
-    for (auto at = digits.rbegin(); at != digits.rend(); ++at, value >>= 4U) {
-        *at = "0123456789ABCDEF"[value & 0xFU];
-    }
-    return digits;
 }
 
 // 10000 as "10,000".
@@ -459,8 +451,8 @@ Unpacked unpack(Bytes data, const Listed& listed, std::size_t left)
     }
     const std::uint32_t crc = crc32(unpacked.bytes);
     if (crc != listed.crc) {
-        add_damage(
-            unpacked.damage, "its CRC-32 does not match: its bytes give " + hex(crc) + ", the zip " + hex(listed.crc));
+        add_damage(unpacked.damage,
+            "its CRC-32 does not match: its bytes give " + to_hex(crc, 8) + ", the zip " + to_hex(listed.crc, 8));
     }
     return unpacked;
 }
@@ -560,12 +552,12 @@ std::string zip_name_in_utf8(std::string_view stored, bool utf8)
     std::string name;
     for (std::size_t at = 0; at < bytes.size();) {
         if (!utf8) {
-            add_utf8(name, bytes[at] < 0x80 ? char32_t{bytes[at]} : char32_t{cp437_upper[bytes[at] - 0x80U]});
+            name += to_utf8(bytes[at] < 0x80 ? char32_t{bytes[at]} : char32_t{cp437_upper[bytes[at] - 0x80U]});
             ++at;
             continue;
         }
         const Utf8Character character = read_utf8(bytes, at);
-        add_utf8(name, character.size == 0 ? char32_t{0xFFFD} : character.code_point);
+        name += to_utf8(character.size == 0 ? char32_t{0xFFFD} : character.code_point);
         at += std::max<std::size_t>(character.size, 1);
     }
     return name;

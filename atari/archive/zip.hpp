@@ -20,10 +20,9 @@
 
 #pragma once
 
-#include "bytes.hpp"
-
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,11 +71,11 @@ struct ZipArchive {
 };
 
 // Reads a zip that is inside `depth` others, within the budget.
-ZipArchive read_zip(Bytes zip, ZipBudget budget = {}, std::size_t depth = 0);
+ZipArchive read_zip(std::span<const unsigned char> zip, ZipBudget budget = {}, std::size_t depth = 0);
 
 // Whether a file is opened as a zip: it starts with a local header, or its name ends in ".zip"
 // in any case.
-bool looks_like_zip(std::string_view name, Bytes first);
+bool looks_like_zip(std::string_view name, std::span<const unsigned char> first);
 
 // A stored name in UTF-8, for display: as it is where utf8 (bit 11) is set, with U+FFFD for each
 // byte that is not UTF-8; else read as CP437, whose upper half is letters, lines and signs.

@@ -1,4 +1,7 @@
-#include "basic_listing.hpp"
+// The BASIC lister on programs built token by token: each statement, operator and function as LIST
+// prints it, numbers, the dialect that the tokens choose and why, indentation, damage, and the real programs.
+
+#include "basic/listing.hpp"
 
 #include "basic_program.hpp"
 #include "basic_samples.hpp"
@@ -28,12 +31,12 @@ constexpr unsigned char comma = 0x12, semicolon = 0x15, on_goto = 0x17, to = 0x1
                         dim_array_paren = 0x39, function_paren = 0x3A, dim_string_paren = 0x3B, array_comma = 0x3C,
                         len = 0x42;
 
-std::string as_text(const Bytes& bytes)
+std::string as_text(const ByteVector& bytes)
 {
     return {bytes.begin(), bytes.end()};
 }
 
-void expect_listing(const Bytes& saved, const std::vector<std::string>& lines, const char* dialect)
+void expect_listing(const ByteVector& saved, const std::vector<std::string>& lines, const char* dialect)
 {
     const BasicListing listed = list_basic_program(saved);
     EXPECT_EQ(as_text(listed.listing), as_text(listing(lines)));
@@ -137,19 +140,19 @@ TEST(BasicListing, StatementsJoinAsTheAtariListsThem)
         {10, {{print, {variable(0)}}, {goto_, integer(10)}}},
         {20, {{if_, {variable(0), then}}, {print, {}}}},
         {30, {{if_, {not_, variable(0), then, 0x0E, 0x40, 0x20, 0, 0, 0, 0}}}},
-        {40, {{for_, cat({{variable(1), assign}, integer(1), {to}, integer(10), {step}, integer(2)})}}},
-        {50, {{on, cat({{variable(0), on_goto}, integer(10), {comma}, integer(20)})}}},
+        {40, {{for_, joined({{variable(1), assign}, integer(1), {to}, integer(10), {step}, integer(2)})}}},
+        {50, {{on, joined({{variable(0), on_goto}, integer(10), {comma}, integer(20)})}}},
         {60,
             {{dim,
-                cat({{variable(2), dim_string_paren}, integer(10), {close, comma, variable(3), dim_array_paren},
+                joined({{variable(2), dim_string_paren}, integer(10), {close, comma, variable(3), dim_array_paren},
                     integer(5), {close}})}}},
         {70,
             {{implied_let,
-                cat({{variable(3), array_paren}, integer(1),
+                joined({{variable(3), array_paren}, integer(1),
                     {close, assign, len, function_paren, variable(2), string_paren}, integer(2), {array_comma},
                     integer(3), {close, close}})}}},
-        {80, {{let, cat({{variable(0), assign}, integer(1)})}, {next, {variable(1)}}}},
-        {90, {{print, cat({string(text("HELLO")), {semicolon, variable(2)}})}, {end, {}}}},
+        {80, {{let, joined({{variable(0), assign}, integer(1)})}, {next, {variable(1)}}}},
+        {90, {{print, joined({string(text("HELLO")), {semicolon, variable(2)}})}, {end, {}}}},
         {100, {{rem, text("HI:THERE \"")}}},
         {110, {{data, text("1,2,ABC")}}},
         {120, {{print, {}}, {rem, {}}}},
@@ -166,7 +169,7 @@ TEST(BasicListing, StatementsJoinAsTheAtariListsThem)
 }
 
 struct NumberCase {
-    Bytes stored;
+    ByteVector stored;
     const char* printed;
 };
 
@@ -202,18 +205,18 @@ TEST(BasicListing, NumbersPrintAsTheAtarisFloatingPoint)
 
 TEST(BasicListing, StringsAndTextKeepTheirRawBytes)
 {
-    Bytes low;
-    Bytes high;
+    ByteVector low;
+    ByteVector high;
     for (unsigned byte = 0; byte < 256; ++byte) {
         if (byte != 155) {
             (byte < 128 ? low : high).push_back(static_cast<unsigned char>(byte));
         }
     }
-    const Bytes long_text(249, 'X');
-    const Bytes saved = saved_program({},
+    const ByteVector long_text(249, 'X');
+    const ByteVector saved = saved_program({},
         {{10, {{print, string(low)}}}, {20, {{print, string(high)}}}, {30, {{rem, high}}}, {40, {{rem, long_text}}}});
-    const std::string quoted_low = as_text(cat({{'"'}, low, {'"'}}));
-    const std::string quoted_high = as_text(cat({{'"'}, high, {'"'}}));
+    const std::string quoted_low = as_text(joined({{'"'}, low, {'"'}}));
+    const std::string quoted_high = as_text(joined({{'"'}, high, {'"'}}));
     const BasicListing listed = list_basic_program(saved);
     EXPECT_EQ(as_text(listed.listing),
         as_text(listing({"10 PRINT " + quoted_low, "20 PRINT " + quoted_high, "30 REM " + as_text(high),
@@ -240,13 +243,13 @@ TEST(BasicListing, TurboConstantsAndItsVariablesPastTheFirst128)
     for (int i = 0; i < 131; ++i) {
         names.push_back(std::string("N").append(std::to_string(i)));
     }
-    const auto hex = [](const Bytes& six) { return cat({{0x0D}, six}); };
+    const auto hex = [](const ByteVector& six) { return joined({{0x0D}, six}); };
     const std::vector<BasicLine> lines = {
         {10,
             {{print,
-                cat({hex({0x42, 0x05, 0x42, 0x72, 0, 0}), {comma}, hex({0x41, 0x02, 0x55, 0, 0, 0}), {comma},
+                joined({hex({0x42, 0x05, 0x42, 0x72, 0, 0}), {comma}, hex({0x41, 0x02, 0x55, 0, 0, 0}), {comma},
                     hex({0, 0, 0, 0, 0, 0})})}}},
-        {20, {{implied_let, cat({{0x00, 0x82, assign}, integer(1)})}}},
+        {20, {{implied_let, joined({{0x00, 0x82, assign}, integer(1)})}}},
     };
     expect_listing(saved_program(names, lines), {"10 PRINT $D400,$FF,$00", "20 N130=1"}, "Turbo-BASIC XL");
 }
@@ -256,7 +259,7 @@ TEST(BasicListing, TurboConstantsAndItsVariablesPastTheFirst128)
 TEST(BasicListing, HexConstantsPrintInTwoDigitsBelow256AndFourFrom256)
 {
     struct HexCase {
-        Bytes stored;
+        ByteVector stored;
         const char* printed;
         bool reported;
     };
@@ -273,7 +276,8 @@ TEST(BasicListing, HexConstantsPrintInTwoDigitsBelow256AndFourFrom256)
     };
     for (const HexCase& c : cases) {
         SCOPED_TRACE(c.printed);
-        const BasicListing listed = list_basic_program(saved_program({}, {{10, {{print, cat({{0x0D}, c.stored})}}}}));
+        const BasicListing listed
+            = list_basic_program(saved_program({}, {{10, {{print, joined({{0x0D}, c.stored})}}}}));
         EXPECT_EQ(as_text(listed.listing), as_text(listing({std::string("10 PRINT ") + c.printed})));
         EXPECT_EQ(listed.problems.size(), c.reported ? 1U : 0U);
     }
@@ -284,7 +288,7 @@ TEST(BasicListing, TheTokensChooseTheDialectAndSayWhy)
 {
     struct DialectCase {
         const char* name;
-        Bytes saved;
+        ByteVector saved;
         BasicDialect dialect;
         std::vector<BasicDialect> allowed;
         const char* reason; // words in it
@@ -328,8 +332,8 @@ TEST(BasicListing, TheTokensChooseTheDialectAndSayWhy)
 
 TEST(BasicListing, ADialectAskedForIsListed)
 {
-    const Bytes plain = saved_program({"I"},
-        {{10, {{for_, cat({{variable(0), assign}, integer(1), {to}, integer(2)})}}}, {20, {{next, {variable(0)}}}}});
+    const ByteVector plain = saved_program({"I"},
+        {{10, {{for_, joined({{variable(0), assign}, integer(1), {to}, integer(2)})}}}, {20, {{next, {variable(0)}}}}});
     const BasicListing as_turbo = list_basic_program(plain, BasicDialect::turbo);
     EXPECT_EQ(as_text(as_turbo.listing), as_text(listing({"10 FOR I=1 TO 2", "20 NEXT I"})));
     EXPECT_EQ(as_turbo.dialect, BasicDialect::turbo);
@@ -339,7 +343,7 @@ TEST(BasicListing, ADialectAskedForIsListed)
 
     // Turbo-BASIC XL's tokens, listed as Atari BASIC: unknown, and the hex constant's six bytes
     // after its token read as tokens.
-    const Bytes turbo = saved_program({}, {{10, {{repeat, {}}}}, {20, {{print, {0x0D, 0, 0, 0, 0, 0, 0}}}}});
+    const ByteVector turbo = saved_program({}, {{10, {{repeat, {}}}}, {20, {{print, {0x0D, 0, 0, 0, 0, 0, 0}}}}});
     const BasicListing as_atari = list_basic_program(turbo, BasicDialect::atari);
     EXPECT_EQ(as_text(as_atari.listing),
         as_text(listing({"10 [statement 60] ",
@@ -354,7 +358,7 @@ TEST(BasicListing, ADialectAskedForIsListed)
 // BASIC A+ numbers its statements otherwise: its SAVE, which the direct-mode line holds, is 29.
 TEST(BasicListing, AProgramThatBasicAPlusSavedIsNotListedUnlessAsked)
 {
-    Bytes saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
+    ByteVector saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
     saved[saved.size() - 7] = 29;
     const BasicListing listed = list_basic_program(saved);
     EXPECT_EQ(listed.dialect, BasicDialect::decide);
@@ -369,8 +373,8 @@ TEST(BasicListing, TurboIndentsItsBlocks)
 {
     const std::vector<BasicLine> lines = {
         {10, {{proc, {variable(0)}}}},
-        {20, {{for_, cat({{variable(1), assign}, integer(1), {to}, integer(3)})}}},
-        {25, {{if_, cat({{variable(1), then}, integer(20)})}}},
+        {20, {{for_, joined({{variable(1), assign}, integer(1), {to}, integer(3)})}}},
+        {25, {{if_, joined({{variable(1), then}, integer(20)})}}},
         {30, {{if_, {variable(1)}}}},
         {40, {{repeat, {}}, {until, {variable(1)}}}},
         {50, {{else_, {}}}},
@@ -408,7 +412,7 @@ TEST(BasicListing, TurboIndentsAtMost32Levels)
 // The damaged cases: a well-formed program, changed as a protection or a cut-short copy would.
 struct DamageCase {
     const char* name;
-    std::function<void(Bytes&, std::size_t statements)> damage;
+    std::function<void(ByteVector&, std::size_t statements)> damage;
     std::vector<std::string> listed;
     long line; // of the problem reported first
     const char* problem; // words in its text
@@ -417,60 +421,62 @@ struct DamageCase {
 TEST(BasicListing, DamagedFilesListWhatCanBeListedAndSayWhatIsWrong)
 {
     // 10 PRINT A, 20 PRINT B$ and 30 END take 7, 7 and 6 bytes.
-    const Bytes good = saved_program(
+    const ByteVector good = saved_program(
         {"A", "B$"}, {{10, {{print, {variable(0)}}}}, {20, {{print, {variable(1)}}}}, {30, {{end, {}}}}});
     const std::vector<std::string> all = {"10 PRINT A", "20 PRINT B$", "30 END "};
     const std::vector<DamageCase> cases = {
-        {"too short", [](Bytes& b, std::size_t) { b.resize(10); }, {}, -1, "too short"},
-        {"first word", [](Bytes& b, std::size_t) { b[0] = 1; }, all, -1, "does not start with 0"},
-        {"cut short", [](Bytes& b, std::size_t s) { b.resize(s + 10); }, {"10 PRINT A", "20 "}, -1, "outside the file"},
+        {"too short", [](ByteVector& b, std::size_t) { b.resize(10); }, {}, -1, "too short"},
+        {"first word", [](ByteVector& b, std::size_t) { b[0] = 1; }, all, -1, "does not start with 0"},
+        {"cut short", [](ByteVector& b, std::size_t s) { b.resize(s + 10); }, {"10 PRINT A", "20 "}, -1,
+            "outside the file"},
         {"trailing bytes",
-            [](Bytes& b, std::size_t) {
+            [](ByteVector& b, std::size_t) {
                 b.insert(b.end(), {1, 2, 3});
             },
             all, -1, "3 bytes after"},
-        {"line length 0", [](Bytes& b, std::size_t s) { b[s + 9] = 0; }, {"10 PRINT A"}, 20, "length is 0"},
-        {"line length 1", [](Bytes& b, std::size_t s) { b[s + 9] = 1; }, {"10 PRINT A"}, 20, "length is 1"},
-        {"line length 2", [](Bytes& b, std::size_t s) { b[s + 9] = 2; }, {"10 PRINT A"}, 20, "length is 2"},
+        {"line length 0", [](ByteVector& b, std::size_t s) { b[s + 9] = 0; }, {"10 PRINT A"}, 20, "length is 0"},
+        {"line length 1", [](ByteVector& b, std::size_t s) { b[s + 9] = 1; }, {"10 PRINT A"}, 20, "length is 1"},
+        {"line length 2", [](ByteVector& b, std::size_t s) { b[s + 9] = 2; }, {"10 PRINT A"}, 20, "length is 2"},
         {"the table ends inside a line",
-            [](Bytes& b, std::size_t s) {
+            [](ByteVector& b, std::size_t s) {
                 b.insert(b.begin() + static_cast<std::ptrdiff_t>(s + 20), {40, 0});
                 b[10] = static_cast<unsigned char>(b[10] + 2);
                 b[12] = static_cast<unsigned char>(b[12] + 2);
             },
             all, -1, "ends inside a line"},
-        {"header out of order", [](Bytes& b, std::size_t) { b[6] = 0; }, all, -1, "out of order"},
-        {"line number past 32767", [](Bytes& b, std::size_t s) { b[s + 8] = 0x80; }, {"10 PRINT A"}, 32788,
+        {"header out of order", [](ByteVector& b, std::size_t) { b[6] = 0; }, all, -1, "out of order"},
+        {"line number past 32767", [](ByteVector& b, std::size_t s) { b[s + 8] = 0x80; }, {"10 PRINT A"}, 32788,
             "past 32767"},
-        {"line past the table", [](Bytes& b, std::size_t s) { b[s + 16] = 200; }, all, 30, "past the end"},
-        {"offset does not advance", [](Bytes& b, std::size_t s) { b[s + 10] = 3; }, {"10 PRINT A", "20 ", "30 END "},
-            20, "does not advance"},
-        {"offset past the line", [](Bytes& b, std::size_t s) { b[s + 10] = 9; }, all, 20, "past the end of its line"},
-        {"names scrambled", [](Bytes& b, std::size_t) { std::fill(b.begin() + 14, b.begin() + 17, 0x9B); },
+        {"line past the table", [](ByteVector& b, std::size_t s) { b[s + 16] = 200; }, all, 30, "past the end"},
+        {"offset does not advance", [](ByteVector& b, std::size_t s) { b[s + 10] = 3; },
+            {"10 PRINT A", "20 ", "30 END "}, 20, "does not advance"},
+        {"offset past the line", [](ByteVector& b, std::size_t s) { b[s + 10] = 9; }, all, 20,
+            "past the end of its line"},
+        {"names scrambled", [](ByteVector& b, std::size_t) { std::fill(b.begin() + 14, b.begin() + 17, 0x9B); },
             {"10 PRINT V0", "20 PRINT V1$", "30 END "}, -1, "3 variable names"},
-        {"names missing", [](Bytes& b, std::size_t) { b[4] = b[2]; }, {"10 PRINT V0", "20 PRINT V1$", "30 END "}, -1,
-            "2 variable names"},
-        {"a name starting with a digit", [](Bytes& b, std::size_t) { b[14] = '1' | 0x80; },
+        {"names missing", [](ByteVector& b, std::size_t) { b[4] = b[2]; }, {"10 PRINT V0", "20 PRINT V1$", "30 END "},
+            -1, "2 variable names"},
+        {"a name starting with a digit", [](ByteVector& b, std::size_t) { b[14] = '1' | 0x80; },
             {"10 PRINT V0", "20 PRINT B$", "30 END "}, -1, "1 variable names"},
-        {"variable one past the tables", [](Bytes& b, std::size_t s) { b[s + 5] = 0x82; },
+        {"variable one past the tables", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x82; },
             {"10 PRINT V2", "20 PRINT B$", "30 END "}, 10, "variable 2 is not"},
-        {"variable past the tables", [](Bytes& b, std::size_t s) { b[s + 5] = 0x85; },
+        {"variable past the tables", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x85; },
             {"10 PRINT V5", "20 PRINT B$", "30 END "}, 10, "variable 5"},
-        {"unknown operator", [](Bytes& b, std::size_t s) { b[s + 5] = 0x10; },
+        {"unknown operator", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x10; },
             {"10 PRINT [token 16]", "20 PRINT B$", "30 END "}, 10, "unknown token 16"},
-        {"unknown statement", [](Bytes& b, std::size_t s) { b[s + 18] = 120; },
+        {"unknown statement", [](ByteVector& b, std::size_t s) { b[s + 18] = 120; },
             {"10 PRINT A", "20 PRINT B$", "30 [statement 120] "}, 30, "unknown statement token 120"},
-        {"number cut short", [](Bytes& b, std::size_t s) { b[s + 5] = 0x0E; }, {"10 PRINT ", "20 PRINT B$", "30 END "},
-            10, "numeric constant"},
-        {"string cut short", [](Bytes& b, std::size_t s) { b[s + 12] = 0x0F; },
+        {"number cut short", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x0E; },
+            {"10 PRINT ", "20 PRINT B$", "30 END "}, 10, "numeric constant"},
+        {"string cut short", [](ByteVector& b, std::size_t s) { b[s + 12] = 0x0F; },
             {"10 PRINT A", "20 PRINT \"\"", "30 END "}, 20, "string constant"},
-        {"string cut before its length", [](Bytes& b, std::size_t s) { b[s + 19] = 0x0F; },
+        {"string cut before its length", [](ByteVector& b, std::size_t s) { b[s + 19] = 0x0F; },
             {"10 PRINT A", "20 PRINT B$", "30 END \"\""}, 30, "string constant"},
     };
     const auto statements = static_cast<std::size_t>(14 + (good[8] | good[9] << 8) - (good[2] | good[3] << 8));
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes damaged = good;
+        ByteVector damaged = good;
         c.damage(damaged, statements);
         const BasicListing listed = list_basic_program(damaged);
         EXPECT_EQ(as_text(listed.listing), as_text(listing(c.listed)));
@@ -493,11 +499,11 @@ TEST(BasicListing, TheSamplesForThePageList)
 
 TEST(BasicListing, LooksLikeSavedBasicOnlyForASavedProgramsHeader)
 {
-    const Bytes saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
+    const ByteVector saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
     EXPECT_TRUE(looks_like_saved_basic(saved));
     EXPECT_FALSE(looks_like_saved_basic(listing({"10 PRINT A"})));
     EXPECT_FALSE(looks_like_saved_basic({}));
-    EXPECT_FALSE(looks_like_saved_basic(Bytes(saved.begin(), saved.end() - 1)));
+    EXPECT_FALSE(looks_like_saved_basic(ByteVector(saved.begin(), saved.end() - 1)));
     EXPECT_TRUE(looks_like_saved_basic(saved_program({}, {})));
     EXPECT_TRUE(looks_like_saved_basic(saved_program({}, {{10, {{print, {}}}}})));
 }
@@ -507,7 +513,7 @@ TEST(BasicListing, LooksLikeSavedBasicOnlyForASavedProgramsHeader)
 // direct-mode line SAVE "D:X" of 11 bytes.
 TEST(BasicListing, LooksLikeSavedBasicOnlyWhenTheTablesAreLaidOutAsSaveWritesThem)
 {
-    const Bytes saved = saved_program({"A$"}, {{10, {{print, {variable(0)}}}}});
+    const ByteVector saved = saved_program({"A$"}, {{10, {{print, {variable(0)}}}}});
     ASSERT_TRUE(looks_like_saved_basic(saved));
     struct HeaderCase {
         const char* name;
@@ -533,7 +539,7 @@ TEST(BasicListing, LooksLikeSavedBasicOnlyWhenTheTablesAreLaidOutAsSaveWritesThe
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes changed = saved;
+        ByteVector changed = saved;
         changed[c.at] = c.value;
         EXPECT_FALSE(looks_like_saved_basic(changed));
     }
@@ -556,11 +562,11 @@ TEST_P(RealPrograms, ListAsTheirDialect)
         {"GO", {BasicDialect::decide, ""}},
         {"UTILF.SYS", {BasicDialect::atari, "1 REM UTILF.SYS  (Atari BASIC version)  Rev. 3 Feb. 1983"}},
     };
-    std::string why_not;
-    std::vector<RealFile> files = real_disk_files(GetParam(), why_not);
+    RealDiskFiles disk = real_disk_files(GetParam());
+    std::vector<RealFile>& files = disk.files;
     std::erase_if(files, [](const RealFile& file) { return file.kind != "saved"; });
     if (files.empty()) {
-        GTEST_SKIP() << why_not;
+        GTEST_SKIP() << disk.why_not;
     }
     for (const RealFile& file : files) {
         SCOPED_TRACE(file.path);

@@ -4,6 +4,8 @@
 // out: the header, the variable name and value tables, the statement table and the direct-mode
 // line after it.
 
+#include "test_bytes.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,14 +13,12 @@
 
 namespace harlune::test {
 
-using Bytes = std::vector<unsigned char>;
-
 // A statement: its token and the tokens after it. The builder adds the end of statement (20)
 // between statements and the end of line (22) after the last, as the Atari's tokenizer does,
 // except after THEN and in REM, DATA and ERROR- text, which end with 155 instead.
 struct Statement {
     unsigned char token;
-    Bytes tokens;
+    ByteVector tokens;
 };
 
 struct BasicLine {
@@ -26,44 +26,35 @@ struct BasicLine {
     std::vector<Statement> statements;
 };
 
-inline Bytes cat(std::initializer_list<Bytes> parts)
+inline ByteVector text(std::string_view chars)
 {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
-inline Bytes text(std::string_view chars)
-{
-    return Bytes(chars.begin(), chars.end());
+    return ByteVector(chars.begin(), chars.end());
 }
 
 // Token 14 and the six bytes of the floating point, given as they are stored.
-inline Bytes number(const Bytes& six)
+inline ByteVector number(const ByteVector& six)
 {
-    return cat({{14}, six});
+    return joined({{14}, six});
 }
 
 // A whole number below 10^10, as the tokenizer stores it.
-inline Bytes integer(unsigned long long value)
+inline ByteVector integer(unsigned long long value)
 {
-    Bytes pairs;
+    ByteVector pairs;
     do {
         const auto pair = static_cast<unsigned>(value % 100);
         pairs.insert(pairs.begin(), static_cast<unsigned char>(pair / 10 << 4 | pair % 10));
         value /= 100;
     } while (value != 0);
-    Bytes six{static_cast<unsigned char>(0x40 + pairs.size() - 1)};
+    ByteVector six{static_cast<unsigned char>(0x40 + pairs.size() - 1)};
     six.insert(six.end(), pairs.begin(), pairs.end());
     six.resize(6);
     return number(six);
 }
 
-inline Bytes string(const Bytes& chars)
+inline ByteVector string(const ByteVector& chars)
 {
-    return cat({{15, static_cast<unsigned char>(chars.size())}, chars});
+    return joined({{15, static_cast<unsigned char>(chars.size())}, chars});
 }
 
 inline unsigned char variable(std::size_t index)
@@ -71,17 +62,9 @@ inline unsigned char variable(std::size_t index)
     return static_cast<unsigned char>(0x80 + index);
 }
 
-inline void append_word(Bytes& bytes, std::size_t value)
+inline ByteVector line_bytes(const BasicLine& line)
 {
-    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(value >> 8 & 0xFF));
-}
-
-inline Bytes line_bytes(const BasicLine& line)
-{
-    Bytes bytes;
-    append_word(bytes, line.number);
-    bytes.push_back(0);
+    ByteVector bytes = joined({word_bytes(line.number), {0}});
     for (std::size_t i = 0; i < line.statements.size(); ++i) {
         const Statement& statement = line.statements[i];
         const std::size_t offset_at = bytes.size();
@@ -102,42 +85,42 @@ inline Bytes line_bytes(const BasicLine& line)
 }
 
 // Variable names end in $ for strings and ( for arrays, as the name table keeps them.
-inline Bytes saved_program(const std::vector<std::string>& variables, const std::vector<BasicLine>& lines)
+inline ByteVector saved_program(const std::vector<std::string>& variables, const std::vector<BasicLine>& lines)
 {
-    Bytes names;
-    Bytes values;
+    ByteVector names;
+    ByteVector values;
     for (std::size_t i = 0; i < variables.size(); ++i) {
         const std::string& name = variables[i];
         names.insert(names.end(), name.begin(), name.end());
         names.back() |= 0x80;
         const unsigned char type = name.back() == '$' ? 0x80 : name.back() == '(' ? 0x40 : 0x00;
-        const Bytes value{type, static_cast<unsigned char>(i), 0, 0, 0, 0, 0, 0};
+        const ByteVector value{type, static_cast<unsigned char>(i), 0, 0, 0, 0, 0, 0};
         values.insert(values.end(), value.begin(), value.end());
     }
-    Bytes statements;
+    ByteVector statements;
     for (const BasicLine& line : lines) {
-        const Bytes bytes = line_bytes(line);
+        const ByteVector bytes = line_bytes(line);
         statements.insert(statements.end(), bytes.begin(), bytes.end());
     }
-    const Bytes direct = line_bytes({32768, {{25, string(text("D:X"))}}}); // SAVE "D:X"
+    const ByteVector direct = line_bytes({32768, {{25, string(text("D:X"))}}}); // SAVE "D:X"
 
     constexpr std::size_t start = 0x0100;
     const std::size_t name_end = start + names.size();
     const std::size_t value_start = name_end + 1; // after the name table's closing 0
     const std::size_t statement_start = value_start + values.size();
     const std::size_t direct_start = statement_start + statements.size();
-    Bytes saved;
+    ByteVector saved;
     for (const std::size_t word :
         {std::size_t{0}, start, name_end, value_start, statement_start, direct_start, direct_start + direct.size()}) {
-        append_word(saved, word);
+        saved = joined({saved, word_bytes(word)});
     }
-    return cat({saved, names, {0}, values, statements, direct});
+    return joined({saved, names, {0}, values, statements, direct});
 }
 
 // The listing that LIST writes for these lines of text: each ends with 155.
-inline Bytes listing(const std::vector<std::string>& lines)
+inline ByteVector listing(const std::vector<std::string>& lines)
 {
-    Bytes bytes;
+    ByteVector bytes;
     for (const std::string& line : lines) {
         bytes.insert(bytes.end(), line.begin(), line.end());
         bytes.push_back(155);

@@ -12,7 +12,7 @@ namespace harlune::test {
 
 struct BasicSample {
     std::string name; // the .BAS file's name, without the extension
-    Bytes saved;
+    ByteVector saved;
     std::vector<std::string> listed;
     const char* dialect;
 };
@@ -29,7 +29,7 @@ inline std::vector<BasicSample> basic_samples()
         {10, {{rem, text("HELLO")}}},
         {20, {{print, string(text("HELLO, WORLD"))}}},
         {30,
-            {{for_, cat({{variable(0), assign}, integer(1), {to}, integer(10)})}, {print, {variable(0), semicolon}},
+            {{for_, joined({{variable(0), assign}, integer(1), {to}, integer(10)})}, {print, {variable(0), semicolon}},
                 {next, {variable(0)}}}},
         {40, {{goto_, integer(20)}}},
     };
@@ -37,11 +37,11 @@ inline std::vector<BasicSample> basic_samples()
         {10, {{exec, {variable(0)}}}},
         {20, {{proc, {variable(0)}}}},
         {30, {{repeat, {}}}},
-        {40, {{6 + 48, cat({{variable(1), assign, variable(1), plus}, integer(1)})}}},
-        {50, {{until, cat({{variable(1), equal}, {0x0D, 0x40, 0x16, 0, 0, 0, 0}})}}},
+        {40, {{6 + 48, joined({{variable(1), assign, variable(1), plus}, integer(1)})}}},
+        {50, {{until, joined({{variable(1), equal}, {0x0D, 0x40, 0x16, 0, 0, 0, 0}})}}},
         {60, {{endproc, {}}}},
     };
-    Bytes damaged = saved_program({"I"}, hello);
+    ByteVector damaged = saved_program({"I"}, hello);
     damaged[14 + 2 + 8 + 11 + 2] = 0; // after the header, the tables and line 10: line 20's length
     return {
         {"HELLO", saved_program({"I"}, hello),

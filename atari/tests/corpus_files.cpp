@@ -1,6 +1,8 @@
+// The real disks beside the source tree and what SOURCES.md says of their files (corpus_files.hpp).
+
 #include "corpus_files.hpp"
 
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -15,7 +17,7 @@ namespace {
 const std::filesystem::path corpus = std::filesystem::path(HARLUNE_CORPUS);
 
 // The whole file, or nothing when it cannot be read.
-std::optional<Bytes> read_file(const std::filesystem::path& path)
+std::optional<ByteVector> read_file(const std::filesystem::path& path)
 {
     std::error_code error;
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, error));
@@ -23,9 +25,9 @@ std::optional<Bytes> read_file(const std::filesystem::path& path)
     if (error || !in) {
         return std::nullopt;
     }
-    Bytes bytes(size);
+    ByteVector bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return in ? std::optional<Bytes>(std::move(bytes)) : std::nullopt;
+    return in ? std::optional<ByteVector>(std::move(bytes)) : std::nullopt;
 }
 
 // SOURCES.md has a section "## NN image" for each disk, with a row "| `PATH` | BYTES | KIND |"
@@ -33,7 +35,7 @@ std::optional<Bytes> read_file(const std::filesystem::path& path)
 std::map<std::string, std::map<std::string, std::string>> sources()
 {
     std::map<std::string, std::map<std::string, std::string>> disks;
-    const Bytes text = read_file(corpus / "disks" / "SOURCES.md").value_or(Bytes{});
+    const ByteVector text = read_file(corpus / "disks" / "SOURCES.md").value_or(ByteVector{});
     std::istringstream lines(std::string(text.begin(), text.end()));
     std::string disk;
     for (std::string line; std::getline(lines, line);) {
@@ -53,7 +55,7 @@ std::map<std::string, std::map<std::string, std::string>> sources()
 
 } // namespace
 
-std::optional<Bytes> corpus_file(const std::string& path_in_corpus)
+std::optional<ByteVector> corpus_file(const std::string& path_in_corpus)
 {
     return read_file(corpus / path_in_corpus);
 }
@@ -67,7 +69,7 @@ std::vector<std::string> real_disk_numbers()
     return numbers;
 }
 
-std::vector<RealFile> real_disk_files(const std::string& number, std::string& why_not)
+RealDiskFiles real_disk_files(const std::string& number)
 {
     std::filesystem::path image;
     std::error_code error;
@@ -77,14 +79,12 @@ std::vector<RealFile> real_disk_files(const std::string& number, std::string& wh
         }
     }
     if (image.empty()) {
-        why_not = "the real disk " + number + " is not in " + (corpus / "disks").string();
-        return {};
+        return {{}, "the real disk " + number + " is not in " + (corpus / "disks").string()};
     }
-    const std::optional<Bytes> bytes = corpus_file("disks/" + image.filename().string());
-    const DiskImage disk = read_disk_image(bytes.value_or(Bytes{}));
+    const std::optional<ByteVector> bytes = corpus_file("disks/" + image.filename().string());
+    const DiskImage disk = read_disk_image(bytes.value_or(ByteVector{}));
     if (!disk.error.empty()) {
-        why_not = "the reader cannot read " + image.filename().string() + " yet: " + disk.error;
-        return {};
+        return {{}, "the reader cannot read " + image.filename().string() + " yet: " + disk.error};
     }
     const std::map<std::string, std::string> kinds = sources()[number];
     std::vector<RealFile> files;
@@ -96,9 +96,9 @@ std::vector<RealFile> real_disk_files(const std::string& number, std::string& wh
         }
     }
     if (files.empty()) {
-        why_not = "the reader finds none of the files that SOURCES.md lists on " + image.filename().string();
+        return {{}, "the reader finds none of the files that SOURCES.md lists on " + image.filename().string()};
     }
-    return files;
+    return {files, ""};
 }
 
 } // namespace harlune::test

@@ -1,4 +1,7 @@
+// Packs disk images into DCM archives for the tests (dcm_packer.hpp).
+
 #include "dcm_packer.hpp"
+#include "test_bytes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -85,12 +88,6 @@ std::vector<Record> records_for(std::span<const unsigned char> sector, std::span
     return records;
 }
 
-void put_word(std::vector<unsigned char>& bytes, std::size_t value)
-{
-    bytes.push_back(static_cast<unsigned char>(value & 0xFFU));
-    bytes.push_back(static_cast<unsigned char>(value >> 8U & 0xFFU));
-}
-
 } // namespace
 
 PackedDcm pack_dcm(
@@ -112,7 +109,8 @@ PackedDcm pack_dcm(
         packed.archive.push_back(0xFA);
         packed.archive.push_back(
             static_cast<unsigned char>((pass + 1 == passes ? 0x80U : 0U) | density << 5U | (pass + 1)));
-        put_word(packed.archive, from < to ? stored[from] : 1);
+        const ByteVector first = word_bytes(from < to ? stored[from] : 1);
+        packed.archive.insert(packed.archive.end(), first.begin(), first.end());
         for (std::size_t i = from; i < to; ++i) {
             const std::size_t n = stored[i];
             const auto sector = sectors.subspan((n - 1) * sector_size, sector_size);
@@ -124,7 +122,8 @@ PackedDcm pack_dcm(
             best[0] = static_cast<unsigned char>(best[0] | (next_in_order ? 0x80U : 0U));
             packed.archive.insert(packed.archive.end(), best.begin(), best.end());
             if (!next_in_order) {
-                put_word(packed.archive, stored[i + 1]);
+                const ByteVector next = word_bytes(stored[i + 1]);
+                packed.archive.insert(packed.archive.end(), next.begin(), next.end());
             }
             std::copy(sector.begin(), sector.end(), previous.begin());
         }

@@ -1,7 +1,11 @@
-#include "dcm.hpp"
+// The DCM unpacker: each record type in archives written by hand from the format's description, the
+// sample disks packed in several passes, where a damaged archive stops, and how its first header tells one.
+
+#include "archive/dcm.hpp"
 #include "dcm_packer.hpp"
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "test_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +17,20 @@
 namespace {
 
 using harlune::UnpackedDcm;
-using Bytes = std::vector<unsigned char>;
-
-Bytes repeated(std::size_t count, unsigned char byte)
+using harlune::test::ByteVector;
+using harlune::test::joined;
+ByteVector repeated(std::size_t count, unsigned char byte)
 {
-    return Bytes(count, byte);
-}
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
+    return ByteVector(count, byte);
 }
 
 // An archive of one pass of single density from sector 1, of these records.
-Bytes archive_of(const Bytes& records)
+ByteVector archive_of(const ByteVector& records)
 {
     return joined({{0xFA, 0x81, 0x01, 0x00}, records, {0x45}});
 }
 
-Bytes sector_of(const UnpackedDcm& unpacked, std::size_t n)
+ByteVector sector_of(const UnpackedDcm& unpacked, std::size_t n)
 {
     const auto at = unpacked.sectors.begin() + static_cast<std::ptrdiff_t>((n - 1) * unpacked.sector_size);
     return {at, at + static_cast<std::ptrdiff_t>(unpacked.sector_size)};
@@ -45,12 +40,12 @@ Bytes sector_of(const UnpackedDcm& unpacked, std::size_t n)
 // record changes the one before.
 TEST(Dcm, DecodesEachRecordTypeAsDescribed)
 {
-    const Bytes xs = joined({{0xC7}, repeated(128, 'x')});
+    const ByteVector xs = joined({{0xC7}, repeated(128, 'x')});
     struct Case {
         std::string name;
-        Bytes records;
+        ByteVector records;
         std::size_t sector;
-        Bytes expected;
+        ByteVector expected;
     };
     const std::vector<Case> cases = {
         {"$47 uncompressed", xs, 1, repeated(128, 'x')},
@@ -103,7 +98,7 @@ TEST(Dcm, UnpacksArchivesOfTheSampleDisksInManyPasses)
             disk.writer.sector(spare + 4)[i] = static_cast<unsigned char>(i < 50 ? 'r' : i < 60 ? i : ' ');
         }
         disk.writer.sector(spare + 4)[size - 1] = 'e';
-        const Bytes image = disk.writer.xfd(true);
+        const ByteVector image = disk.writer.xfd(true);
         const harlune::test::PackedDcm packed = harlune::test::pack_dcm(image, size, test.density, test.passes);
         const auto records = [&](unsigned type) {
             const auto found = packed.records.find(type);
@@ -133,16 +128,16 @@ TEST(Dcm, UnpacksArchivesOfTheSampleDisksInManyPasses)
 // A damaged archive keeps the sectors decoded before the damage, and says where it stopped.
 TEST(Dcm, ReportsWhereADamagedArchiveStops)
 {
-    const Bytes two = joined({{0xC7}, repeated(128, 'x'), {0xC6}});
-    const Bytes whole = archive_of(two);
+    const ByteVector two = joined({{0xC7}, repeated(128, 'x'), {0xC6}});
+    const ByteVector whole = archive_of(two);
     struct Case {
         std::string name;
-        Bytes archive;
+        ByteVector archive;
         std::string damage;
         std::size_t decoded;
     };
     const std::vector<Case> cases = {
-        {"cut inside a record", Bytes(whole.begin(), whole.begin() + 100),
+        {"cut inside a record", ByteVector(whole.begin(), whole.begin() + 100),
             "the DCM archive is damaged at byte 4, in pass 1: the archive ends inside the record, for sector 1; the 0 "
             "sectors decoded before are kept",
             0},
@@ -183,13 +178,13 @@ TEST(Dcm, ReportsWhereADamagedArchiveStops)
 
 TEST(Dcm, TellsAnArchiveByItsFirstPassHeader)
 {
-    EXPECT_TRUE(harlune::looks_like_dcm(Bytes{0xFA, 0x21, 0x01, 0x00}));
-    EXPECT_TRUE(harlune::looks_like_dcm(Bytes{0xF9, 0xC1, 0x01, 0x00}));
-    EXPECT_FALSE(harlune::looks_like_dcm(Bytes{0xFA, 0x02, 0x01, 0x00})) << "pass 2 first";
-    EXPECT_FALSE(harlune::looks_like_dcm(Bytes{0xFA, 0x61, 0x01, 0x00})) << "density 3";
-    EXPECT_FALSE(harlune::looks_like_dcm(Bytes{0xFA, 0x01, 0x00, 0x00})) << "sector 0";
-    EXPECT_FALSE(harlune::looks_like_dcm(Bytes{0x96, 0x02, 0x01, 0x00})) << "an ATR header";
-    EXPECT_FALSE(harlune::looks_like_dcm(Bytes{0xFA, 0x01, 0x01})) << "cut short";
+    EXPECT_TRUE(harlune::looks_like_dcm(ByteVector{0xFA, 0x21, 0x01, 0x00}));
+    EXPECT_TRUE(harlune::looks_like_dcm(ByteVector{0xF9, 0xC1, 0x01, 0x00}));
+    EXPECT_FALSE(harlune::looks_like_dcm(ByteVector{0xFA, 0x02, 0x01, 0x00})) << "pass 2 first";
+    EXPECT_FALSE(harlune::looks_like_dcm(ByteVector{0xFA, 0x61, 0x01, 0x00})) << "density 3";
+    EXPECT_FALSE(harlune::looks_like_dcm(ByteVector{0xFA, 0x01, 0x00, 0x00})) << "sector 0";
+    EXPECT_FALSE(harlune::looks_like_dcm(ByteVector{0x96, 0x02, 0x01, 0x00})) << "an ATR header";
+    EXPECT_FALSE(harlune::looks_like_dcm(ByteVector{0xFA, 0x01, 0x01})) << "cut short";
 }
 
 } // namespace

@@ -1,5 +1,9 @@
-#include "disk_image.hpp"
+// The disk-image reader on the sample DOS 2.0S, DOS 2.5 and MyDOS disks as ATR and XFD: every file
+// byte for byte, damage in its words beside whole files, what it cannot read, and what names a disk.
+
+#include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "test_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +95,7 @@ TEST(DiskImage, ReadsEveryKindOfDiskByteExact)
         {"mydos", "XFD whose first byte is 0x96",
             [](const DiskWriter& writer) {
                 DiskWriter changed = writer;
-                changed.sector(1)[0] = harlune::atr_signature[0];
+                changed.sector(1)[0] = harlune::test::atr_signature[0];
                 return changed.xfd();
             }},
     };
@@ -324,15 +328,6 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
     }
 }
 
-std::vector<unsigned char> atr_header(std::size_t sectors, std::size_t sector_size)
-{
-    const std::size_t paragraphs = sectors * sector_size / 16;
-    return {harlune::atr_signature[0], harlune::atr_signature[1], static_cast<unsigned char>(paragraphs & 0xFFU),
-        static_cast<unsigned char>(paragraphs >> 8U), static_cast<unsigned char>(sector_size & 0xFFU),
-        static_cast<unsigned char>(sector_size >> 8U), static_cast<unsigned char>(paragraphs >> 16U), 0, 0, 0, 0, 0, 0,
-        0, 0, 0};
-}
-
 TEST(DiskImage, NamesWhatItCannotRead)
 {
     const SampleDisk& dos20s = sample("dos20s");
@@ -345,20 +340,20 @@ TEST(DiskImage, NamesWhatItCannotRead)
     truncated.resize(16 + 300 * 128);
     std::vector<unsigned char> inside_368 = sample("368-sectors").writer.atr();
     inside_368.pop_back();
-    std::vector<unsigned char> sparta = atr_header(720, 512);
+    std::vector<unsigned char> sparta = harlune::test::atr_header(720 * 512, 512);
     sparta.resize(16 + 720 * 512);
-    std::vector<unsigned char> tiny = atr_header(100, 128);
+    std::vector<unsigned char> tiny = harlune::test::atr_header(100 * 128, 128);
     tiny.resize(16 + 100 * 128);
-    std::vector<unsigned char> blank = atr_header(720, 128);
+    std::vector<unsigned char> blank = harlune::test::atr_header(720 * 128, 128);
     blank.resize(16 + 720 * 128);
     const std::string boot_disk = "a boot disk: it starts a program by itself and holds no DOS directory";
 
     const std::vector<std::pair<std::vector<unsigned char>, std::string>> cases{
         {std::vector<unsigned char>(5000, 'x'),
             "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)"},
-        {{harlune::atr_signature[0], harlune::atr_signature[1], 0x80, 0x16}, "the ATR header is cut short"},
+        {{harlune::test::atr_signature[0], harlune::test::atr_signature[1], 0x80, 0x16}, "the ATR header is cut short"},
         {sparta, "not a SpartaDOS disk, and DOS 2 and MyDOS write no sectors of 512 bytes"},
-        {atr_header(720, 1024),
+        {harlune::test::atr_header(720 * 1024, 1024),
             "the ATR header gives sectors of 1024 bytes: no Atari DOS reads sectors other than 128, 256 or 512 bytes"},
         {tiny, "not a DOS 2 or MyDOS disk: it has 100 sectors, too few for a directory in sectors 361–368"},
         {truncated, "the image is truncated: it ends before the directory, in sectors 360–368"},

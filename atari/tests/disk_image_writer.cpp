@@ -1,5 +1,7 @@
+// Writes DOS 2.0S, DOS 2.5 and MyDOS disk images for the tests (disk_image_writer.hpp).
+
 #include "disk_image_writer.hpp"
-#include "disk_image.hpp"
+#include "test_bytes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,12 +21,6 @@ constexpr std::size_t enhanced = 1040;
 bool has_map(const DiskFormat& format)
 {
     return format.vtoc_code == 2;
-}
-
-void put_word(std::span<unsigned char> bytes, std::size_t at, std::size_t value)
-{
-    bytes[at] = static_cast<unsigned char>(value & 0xFFU);
-    bytes[at + 1] = static_cast<unsigned char>(value >> 8U);
 }
 
 // DOS 2 never gives a file sector 720 of a 128-byte disk, nor DOS 2.5 its second VTOC, 1024, nor
@@ -122,12 +118,7 @@ std::span<unsigned char> DiskWriter::new_entry(std::size_t directory, unsigned f
     }
     const std::span<unsigned char> entry = std::span(sectors.at(directory + index / 8)).subspan(index % 8 * 16, 16);
     entry[0] = static_cast<unsigned char>(flags);
-    const std::size_t dot = std::min(name.find('.'), name.size());
-    const std::string_view extension = dot < name.size() ? name.substr(dot + 1) : "";
-    for (std::size_t i = 0; i < 11; ++i) {
-        const bool named = i < 8 ? i < dot : i - 8 < extension.size();
-        entry[5 + i] = static_cast<unsigned char>(named ? (i < 8 ? name[i] : extension[i - 8]) : ' ');
-    }
+    put_padded_name(entry, 5, name);
     return entry;
 }
 
@@ -193,14 +184,7 @@ std::vector<unsigned char> DiskWriter::xfd(bool padded_boot) const
 std::vector<unsigned char> DiskWriter::atr() const
 {
     const std::vector<unsigned char> data = xfd();
-    std::vector<unsigned char> image(16 + data.size());
-    std::copy(data.begin(), data.end(), image.begin() + 16);
-    std::copy(harlune::atr_signature.begin(), harlune::atr_signature.end(), image.begin());
-    const std::size_t paragraphs = data.size() / 16;
-    put_word(image, 2, paragraphs & 0xFFFFU);
-    put_word(image, 4, format.sector_size);
-    image[6] = static_cast<unsigned char>(paragraphs >> 16U);
-    return image;
+    return joined({atr_header(data.size(), format.sector_size), data});
 }
 
 } // namespace harlune::test

@@ -1,3 +1,5 @@
+// The tests' sample DOS 2.0S, DOS 2.5 and MyDOS disks and what each must read back (disk_samples.hpp).
+
 #include "disk_samples.hpp"
 
 #include "basic_samples.hpp"

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "disk_image.hpp"
 #include "disk_image_writer.hpp"
+#include "disk_model.hpp"
 
 #include <cstddef>
 #include <map>

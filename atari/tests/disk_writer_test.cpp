@@ -3,12 +3,12 @@
 // refused with the reason. The real disks beside the source tree (../shared/corpus/disks) are
 // added to where they can be.
 #include "dcm_packer.hpp"
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 #include "disk_samples.hpp"
-#include "disk_writer.hpp"
-#include "dos_names.hpp"
-#include "sectors.hpp"
 #include "spartados_samples.hpp"
+#include "test_bytes.hpp"
+#include "writer/disk_writer.hpp"
+#include "writer/dos_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,6 @@
 
 namespace {
 
-using harlune::Bytes;
 using harlune::DiskContainer;
 using harlune::DiskLayout;
 using harlune::FileToWrite;
@@ -54,20 +53,42 @@ std::vector<unsigned char> pattern(std::size_t size, unsigned seed)
     return bytes;
 }
 
-harlune::Disk sectors_of(const std::vector<unsigned char>& image)
-{
-    harlune::Disk disk;
-    std::string container;
-    EXPECT_EQ(harlune::find_sectors(image, disk, container), "");
-    return disk;
-}
-
-std::size_t word_at(Bytes bytes, std::size_t at)
+std::size_t word_at(std::span<const unsigned char> bytes, std::size_t at)
 {
     return bytes[at] | std::size_t{bytes[at + 1]} << 8U;
 }
 
-bool is_free(const harlune::Disk& disk, std::size_t n)
+// The sectors of a whole .ATR or .XFD image, as the formats lay them out: after the ATR header,
+// where there is one, the three boot sectors in 128 bytes each, or each in a whole sector's room
+// where the size of the sectors' bytes is a whole number of sectors, and then the others.
+struct Sectors {
+    std::span<const unsigned char> data;
+    std::size_t sector_size;
+    std::size_t sector_count;
+    std::size_t boot_slot;
+
+    std::span<const unsigned char> sector(std::size_t n) const
+    {
+        const std::size_t at = n <= 3 ? (n - 1) * boot_slot : 3 * boot_slot + (n - 4) * sector_size;
+        return data.subspan(at, n <= 3 ? 128 : sector_size);
+    }
+};
+
+Sectors sectors_of(const std::vector<unsigned char>& image)
+{
+    const bool atr = image.size() >= harlune::test::atr_header_size
+        && std::equal(harlune::test::atr_signature.begin(), harlune::test::atr_signature.end(), image.begin());
+    const std::span<const unsigned char> data = std::span(image).subspan(atr ? harlune::test::atr_header_size : 0);
+    // An XFD image of single or enhanced density is 720 or 1040 sectors of 128 bytes.
+    const std::size_t sector_size = atr ? word_at(image, 4) : (image.size() > 1040 * 128 ? 256 : 128);
+    const std::size_t size = atr ? (word_at(image, 2) | std::size_t{image[6]} << 16U) * 16 : image.size();
+    if (sector_size == 128 || size % sector_size == 0) {
+        return {data, sector_size, size / sector_size, sector_size};
+    }
+    return {data, sector_size, 3 + (size - 3 * 128) / sector_size, 128};
+}
+
+bool is_free(const Sectors& disk, std::size_t n)
 {
     const bool second = disk.sector_count == 1040 && n >= 720;
     const std::size_t at = second ? 84 + (n - 720) / 8 : 10 + n / 8;
@@ -75,9 +96,9 @@ bool is_free(const harlune::Disk& disk, std::size_t n)
 }
 
 // The sectors of the file in entry i of the top directory, by its links.
-std::vector<std::size_t> chain_of(const harlune::Disk& disk, std::size_t i)
+std::vector<std::size_t> chain_of(const Sectors& disk, std::size_t i)
 {
-    const Bytes entry = disk.sector(361 + i / 8).subspan(i % 8 * 16, 16);
+    const std::span<const unsigned char> entry = disk.sector(361 + i / 8).subspan(i % 8 * 16, 16);
     std::vector<std::size_t> chain;
     const std::size_t tail = disk.sector_size - 3;
     for (std::size_t n = word_at(entry, 3); n != 0 && chain.size() < word_at(entry, 1);) {
@@ -139,8 +160,8 @@ TEST(DiskWriter, MakesDisksOfEachLayoutThatReadBackFileForFile)
         expect_files(written.image, made.files, context);
         EXPECT_EQ(harlune::read_disk_image(written.image).density, made.density) << context;
 
-        const harlune::Disk disk = sectors_of(written.image);
-        const Bytes vtoc = disk.sector(360);
+        const Sectors disk = sectors_of(written.image);
+        const std::span<const unsigned char> vtoc = disk.sector(360);
         EXPECT_EQ(vtoc[0], 2) << context;
         EXPECT_EQ(word_at(vtoc, 1), made.total) << context;
         std::size_t used = 0;
@@ -178,8 +199,8 @@ TEST(DiskWriter, WritesChainsEntriesAndTheVtocAsDos)
     const std::vector<NamedBytes> files{{"A.TXT", pattern(126, 7)}, {"B", {}}};
     const WrittenImage written = harlune::make_disk(to_write(files), DiskLayout::dos20s, DiskContainer::xfd);
     ASSERT_EQ(written.error, "");
-    const harlune::Disk disk = sectors_of(written.image);
-    const Bytes directory = disk.sector(361);
+    const Sectors disk = sectors_of(written.image);
+    const std::span<const unsigned char> directory = disk.sector(361);
     const std::vector<unsigned char> first{0x42, 2, 0, 4, 0, 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'T', 'X', 'T'};
     const std::vector<unsigned char> second{0x42, 1, 0, 6, 0, 'B', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     EXPECT_TRUE(std::equal(first.begin(), first.end(), directory.begin()));
@@ -192,7 +213,7 @@ TEST(DiskWriter, WritesChainsEntriesAndTheVtocAsDos)
         (std::vector<unsigned char>{0, 0, 1}));
     EXPECT_EQ(std::vector<unsigned char>(disk.sector(6).begin() + 125, disk.sector(6).end()),
         (std::vector<unsigned char>{4, 0, 0}));
-    const Bytes vtoc = disk.sector(360);
+    const std::span<const unsigned char> vtoc = disk.sector(360);
     EXPECT_EQ(word_at(vtoc, 1), 707U);
     EXPECT_EQ(word_at(vtoc, 3), 704U);
     // Sectors 0-6 used, 7 free; 360-367 used; 368 used, 369-375 free; 712-719 free.
@@ -211,7 +232,7 @@ TEST(DiskWriter, LaysOutTheSectorsPast719AsDos25AndMydos)
     const WrittenImage enhanced = harlune::make_disk(to_write(dos25), DiskLayout::dos25, DiskContainer::atr);
     ASSERT_EQ(enhanced.error, "");
     expect_files(enhanced.image, dos25, "DOS 2.5");
-    harlune::Disk disk = sectors_of(enhanced.image);
+    Sectors disk = sectors_of(enhanced.image);
     std::vector<std::size_t> chain = chain_of(disk, 0);
     ASSERT_EQ(chain.size(), 709U);
     EXPECT_EQ(chain[706], 719U);
@@ -219,8 +240,8 @@ TEST(DiskWriter, LaysOutTheSectorsPast719AsDos25AndMydos)
     EXPECT_EQ(chain[708], 722U);
     EXPECT_EQ(disk.sector(361)[0], 0x03);
     EXPECT_EQ(disk.sector(361)[16], 0x03);
-    const Bytes vtoc = disk.sector(360);
-    const Bytes second = disk.sector(1024);
+    const std::span<const unsigned char> vtoc = disk.sector(360);
+    const std::span<const unsigned char> second = disk.sector(1024);
     EXPECT_EQ(word_at(vtoc, 1), 1010U);
     EXPECT_EQ(word_at(vtoc, 3), 0U);
     EXPECT_EQ(word_at(second, 122), 303U - 3U);
@@ -243,7 +264,7 @@ TEST(DiskWriter, LaysOutTheSectorsPast719AsDos25AndMydos)
 }
 
 // GCC 12 warns, wrongly, of overlapping copies in a literal + std::string.
-std::string joined(std::initializer_list<std::string> parts)
+std::string concatenated(std::initializer_list<std::string> parts)
 {
     std::string text;
     for (const std::string& part : parts) {
@@ -256,7 +277,7 @@ std::vector<NamedBytes> numbered(std::size_t count, std::size_t size, const std:
 {
     std::vector<NamedBytes> files;
     for (std::size_t i = 0; i < count; ++i) {
-        files.push_back({joined({prefix, std::to_string(i), ".DAT"}), pattern(size, static_cast<unsigned>(i))});
+        files.push_back({concatenated({prefix, std::to_string(i), ".DAT"}), pattern(size, static_cast<unsigned>(i))});
     }
     return files;
 }
@@ -308,13 +329,13 @@ void expect_only_added(const std::vector<unsigned char>& before, const std::vect
     const std::size_t header = before[0] == 0x96 && before[1] == 0x02 ? 16 : 0;
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(header), after.begin()))
         << context;
-    const harlune::Disk old_disk = sectors_of(before);
-    const harlune::Disk disk = sectors_of(after);
+    const Sectors old_disk = sectors_of(before);
+    const Sectors disk = sectors_of(after);
     std::set<std::size_t> new_sectors;
     std::set<std::size_t> new_entries;
     for (std::size_t i = 0; i < 64; ++i) {
-        const Bytes entry = disk.sector(361 + i / 8).subspan(i % 8 * 16, 16);
-        const Bytes old_entry = old_disk.sector(361 + i / 8).subspan(i % 8 * 16, 16);
+        const std::span<const unsigned char> entry = disk.sector(361 + i / 8).subspan(i % 8 * 16, 16);
+        const std::span<const unsigned char> old_entry = old_disk.sector(361 + i / 8).subspan(i % 8 * 16, 16);
         if (!std::equal(entry.begin(), entry.end(), old_entry.begin())) {
             new_entries.insert(i);
             for (const std::size_t n : chain_of(disk, i)) {
@@ -327,8 +348,8 @@ void expect_only_added(const std::vector<unsigned char>& before, const std::vect
     EXPECT_EQ(new_entries.size(), added.size()) << context;
     const bool enhanced = disk.sector_count == 1040;
     for (std::size_t n = 1; n <= disk.sector_count; ++n) {
-        const Bytes now = disk.sector(n);
-        const Bytes then = old_disk.sector(n);
+        const std::span<const unsigned char> now = disk.sector(n);
+        const std::span<const unsigned char> then = old_disk.sector(n);
         for (std::size_t at = 0; at < now.size(); ++at) {
             if (now[at] == then[at] || new_sectors.contains(n)) {
                 continue;
@@ -398,7 +419,7 @@ TEST(DiskWriter, AddsFilesChangingOnlyTheirSectorsEntriesAndTheVtoc)
     // DOS 2.0S's deleted entry is taken again, as DOS takes it: the first new file is number 2.
     const WrittenImage added = harlune::add_files(harlune::test::sample_disks().front().writer.atr(), to_write(to_add));
     ASSERT_EQ(added.error, "");
-    const harlune::Disk disk = sectors_of(added.image);
+    const Sectors disk = sectors_of(added.image);
     EXPECT_EQ(disk.sector(361)[32], 0x42);
     EXPECT_EQ(disk.sector(361)[37], 'N');
 }
@@ -406,7 +427,7 @@ TEST(DiskWriter, AddsFilesChangingOnlyTheirSectorsEntriesAndTheVtoc)
 std::vector<unsigned char> with_byte(
     std::vector<unsigned char> image, std::size_t sector, std::size_t at, unsigned value)
 {
-    const harlune::Disk disk = sectors_of(image);
+    const Sectors disk = sectors_of(image);
     image[static_cast<std::size_t>(disk.sector(sector).data() - image.data()) + at] = static_cast<unsigned char>(value);
     return image;
 }
@@ -420,7 +441,7 @@ TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
         })->writer.atr();
     };
     const std::vector<unsigned char> dos20s = named("dos20s");
-    const harlune::Disk disk = sectors_of(dos20s);
+    const Sectors disk = sectors_of(dos20s);
     const std::size_t first_used = word_at(disk.sector(361), 3 + 16);
     const WrittenImage full
         = harlune::make_disk(to_write({{"ALL.DAT", pattern(707 * 125, 1)}}), DiskLayout::dos20s, DiskContainer::atr);
@@ -433,18 +454,18 @@ TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
     };
     std::vector<Case> cases{
         {"a damaged file", named("damaged"), to_add,
-            joined({"A file on this disk is damaged (the chain of sectors loops back to sector ",
+            concatenated({"A file on this disk is damaged (the chain of sectors loops back to sector ",
                 std::to_string(samples.back().chains.at("MANY.LST")[0]),
                 "), so no files can be added to it: make a new disk from its files instead."})},
         {"a used sector marked free",
             with_byte(
                 dos20s, 360, 10 + first_used / 8, disk.sector(360)[10 + first_used / 8] | 0x80U >> first_used % 8),
             to_add,
-            joined({"This disk's VTOC disagrees with its files (it marks sector ", std::to_string(first_used),
+            concatenated({"This disk's VTOC disagrees with its files (it marks sector ", std::to_string(first_used),
                 " as free, yet the disk uses it), so no files can be added to it: make a new disk from its files "
                 "instead."})},
         {"a free count that is not the map's", with_byte(dos20s, 360, 3, disk.sector(360)[3] + 1U), to_add,
-            joined({"This disk's VTOC disagrees with its files (it counts ",
+            concatenated({"This disk's VTOC disagrees with its files (it counts ",
                 std::to_string(word_at(disk.sector(360), 3) + 1), " free sectors, yet its map marks ",
                 std::to_string(word_at(disk.sector(360), 3)),
                 "), so no files can be added to it: make a new disk from its files instead."})},
@@ -465,7 +486,7 @@ TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
         "Files can be added only to an ATR or XFD image, not to a DCM archive: make a new disk instead."});
     for (const harlune::test::SpartaSample& sparta : harlune::test::sparta_samples()) {
         cases.push_back({sparta.name, sparta.writer.atr(sparta.short_boot), to_add,
-            joined({"This is a ", sparta.file_system,
+            concatenated({"This is a ", sparta.file_system,
                 " disk: files can be added only to a disk of Atari DOS 2.0S, DOS 2.5 or MyDOS; make a new disk "
                 "instead."})});
     }

@@ -1,3 +1,6 @@
+// The kind rule: each kind told from the bytes alone, the real listing and its conversion, and each
+// file of the real disks of the kind that their sources give.
+
 #include "file_kind.hpp"
 
 #include "basic_program.hpp"
@@ -18,31 +21,31 @@ constexpr unsigned char print = 32, repeat = 60;
 
 struct KindCase {
     const char* name;
-    Bytes bytes;
+    ByteVector bytes;
     FileKind kind;
     const char* detail;
 };
 
 // A program that BASIC A+ saved: its direct-mode line's SAVE is token 29, not 25.
-Bytes saved_by_basic_a_plus()
+ByteVector saved_by_basic_a_plus()
 {
-    Bytes saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
+    ByteVector saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
     saved[saved.size() - 7] = 29; // SAVE "D:X" ends the file: 00 80 11 11 25 15 3 D : X 22
     return saved;
 }
 
 // n printable characters and then ESC (27) to 99, and the end of line.
-Bytes atascii_line(std::size_t printable)
+ByteVector atascii_line(std::size_t printable)
 {
-    Bytes line(printable, 'A');
+    ByteVector line(printable, 'A');
     line.resize(99, 27);
     line.push_back(155);
     return line;
 }
 
-Bytes repeated(const Bytes& part, std::size_t times)
+ByteVector repeated(const ByteVector& part, std::size_t times)
 {
-    Bytes all;
+    ByteVector all;
     for (std::size_t i = 0; i < times; ++i) {
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -52,14 +55,14 @@ Bytes repeated(const Bytes& part, std::size_t times)
 TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
 {
     // A character set: the blank's eight zero rows first, then glyphs.
-    Bytes font(8, 0);
+    ByteVector font(8, 0);
     for (unsigned i = 8; i < 1024; ++i) {
         font.push_back(static_cast<unsigned char>(0x18 << (i % 3)));
     }
-    Bytes big_text = repeated(atascii_line(99), kind_prefix / 100 + 1);
+    ByteVector big_text = repeated(atascii_line(99), kind_prefix / 100 + 1);
     big_text.resize(2 * kind_prefix, 0);
     // é, then A to the prefix's last byte, which starts another é.
-    const Bytes cut_utf8 = cat({{0xC3, 0xA9}, Bytes(kind_prefix - 3, 'A'), {0xC3, 0xA9, '\n'}});
+    const ByteVector cut_utf8 = joined({{0xC3, 0xA9}, ByteVector(kind_prefix - 3, 'A'), {0xC3, 0xA9, '\n'}});
     const std::vector<KindCase> cases = {
         {"an ATR image", {0x96, 0x02, 0x80, 0x16, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, FileKind::image,
             "ATR disk image"},
@@ -83,11 +86,11 @@ TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
         {"LF", text("HELLO\nWORLD\n"), FileKind::pc, "LF line ends"},
         {"CR LF", text("HELLO\r\nWORLD\r\n"), FileKind::pc, "CR LF line ends"},
         // 880 bytes of a help screen, 22 rows of 40 (08's KXE.HLP): no line end, so not text.
-        {"a screen of ASCII", Bytes(880, 'A'), FileKind::data, "neither text nor a program"},
+        {"a screen of ASCII", ByteVector(880, 'A'), FileKind::data, "neither text nor a program"},
         {"nothing", {}, FileKind::data, "empty"},
         {"a character set", font, FileKind::data, "neither text nor a program"},
-        {"a blank screen", Bytes(7680, 0), FileKind::data, "neither text nor a program"},
-        {"two zero bytes and a line", cat({{0, 0}, listing({"HI"})}), FileKind::data, "neither text nor a program"},
+        {"a blank screen", ByteVector(7680, 0), FileKind::data, "neither text nor a program"},
+        {"two zero bytes and a line", joined({{0, 0}, listing({"HI"})}), FileKind::data, "neither text nor a program"},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +102,8 @@ TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
 
 TEST(FileKind, TheRealListingAndItsConversion)
 {
-    const std::optional<Bytes> listed = corpus_file("TEXTSCRL.LIS");
-    const std::optional<Bytes> converted = corpus_file("TEXTSCRL.TXT");
+    const std::optional<ByteVector> listed = corpus_file("TEXTSCRL.LIS");
+    const std::optional<ByteVector> converted = corpus_file("TEXTSCRL.TXT");
     if (!listed || !converted) {
         GTEST_SKIP() << "../shared/corpus/TEXTSCRL.LIS and .TXT are absent";
     }
@@ -114,10 +117,10 @@ class RealDisk : public testing::TestWithParam<std::string> {};
 
 TEST_P(RealDisk, EachFileIsOfTheKindThatItsSourceGives)
 {
-    std::string why_not;
-    const std::vector<RealFile> files = real_disk_files(GetParam(), why_not);
+    const RealDiskFiles disk = real_disk_files(GetParam());
+    const std::vector<RealFile>& files = disk.files;
     if (files.empty()) {
-        GTEST_SKIP() << why_not;
+        GTEST_SKIP() << disk.why_not;
     }
     const std::map<std::string, std::string> kinds
         = {{"text", "text"}, {"binary", "binary"}, {"saved", "saved"}, {"other", "data"}, {"ascii", "data"}};

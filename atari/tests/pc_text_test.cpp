@@ -1,7 +1,11 @@
-#include "pc_text.hpp"
+// PC text back to ATASCII: each rule of the Unicode form and of plain text, what cannot be converted
+// named by line and column, and the program's plain output converted back.
+
+#include "text/pc_text.hpp"
 
 #include "convert.hpp"
-#include "unicode_text.hpp"
+#include "test_bytes.hpp"
+#include "text/unicode_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +17,6 @@
 
 namespace harlune::test {
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 AtasciiText convert(const std::string& text, TextForm form)
 {
@@ -41,7 +34,7 @@ struct TextCase {
     std::string text;
     TextForm form;
     std::string form_read;
-    Bytes atascii;
+    ByteVector atascii;
     std::vector<Problem> problems;
 };
 
@@ -67,7 +60,7 @@ TEST(PcText, ConvertsEachRuleAndReportsWhatItCannot)
         {"bytes that are not UTF-8 kept", "A\xD3\xC3 \xC2", TextForm::plain, "plain", {'A', 0xD3, 0xC3, ' ', 0xC2},
             {{1, 2, "bytes 211 195 are not UTF-8: kept as they stand, as ATASCII bytes"},
                 {1, 5, "byte 194 is not UTF-8: kept as it stands, as an ATASCII byte"}}},
-        {"a long run named by its first bytes", std::string(9, '\x80'), TextForm::plain, "plain", Bytes(9, 0x80),
+        {"a long run named by its first bytes", std::string(9, '\x80'), TextForm::plain, "plain", ByteVector(9, 0x80),
             {{1, 1,
                 "bytes 128 128 128 128 128 128 128 128 … (9 bytes) are not UTF-8: kept as they stand, as ATASCII "
                 "bytes"}}},
@@ -76,9 +69,9 @@ TEST(PcText, ConvertsEachRuleAndReportsWhatItCannot)
             "A",
             TextForm::plain, "plain", {'A'}, {}},
         {"a line of 120 is whole", std::string(120, 'x') + '\n', TextForm::plain, "plain",
-            joined({Bytes(120, 'x'), {155}}), {}},
+            joined({ByteVector(120, 'x'), {155}}), {}},
         {"a line of 121 is too long", "A\n" + std::string(121, 'x'), TextForm::plain, "plain",
-            joined({{'A', 155}, Bytes(121, 'x')}), {{2, 0, "the line is 121" + long_line_report}}},
+            joined({{'A', 155}, ByteVector(121, 'x')}), {{2, 0, "the line is 121" + long_line_report}}},
         {"names and symbols", mark + "1 ?\"{CLEAR}♥{DEL LINE}\"", TextForm::by_mark, "unicode",
             {'1', ' ', '?', '"', 125, 0, 156, '"'}, {}},
         {"inverse video", mark + "{INV}A♥ {/INV}B", TextForm::by_mark, "unicode", {0xC1, 0x80, 0xA0, 'B'}, {}},
@@ -122,7 +115,7 @@ TEST(PcText, ConvertsEachRuleAndReportsWhatItCannot)
 // and inverse bytes that happen to be UTF-8. Bytes that start no UTF-8 character stand for those.
 TEST(PcText, PlainOutputComesBack)
 {
-    Bytes alphabet;
+    ByteVector alphabet;
     for (unsigned value = 0; value < 256; ++value) {
         if (value != 9 && value != 10 && value != 13 && (value < 0xC0 || value > 0xF4)) {
             alphabet.push_back(static_cast<unsigned char>(value));
@@ -130,7 +123,7 @@ TEST(PcText, PlainOutputComesBack)
     }
     std::mt19937 random(155);
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    Bytes atascii(1 << 16);
+    ByteVector atascii(1 << 16);
     std::generate(atascii.begin(), atascii.end(), [&] { return alphabet[pick(random)]; });
     std::string plain;
     for (const unsigned char byte : atascii) {

@@ -3,7 +3,7 @@
 // disks, each checked by its SHA-256, against the facts that SOURCES.md gives for them: every file
 // whole and of its size, the entries it found empty or broken, and no file on a boot disk.
 
-#include "disk_image.hpp"
+#include "disk/read.hpp"
 #include "sha256.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The tests' sample SpartaDOS disks and what each must read back (spartados_samples.hpp).
+
 #include "spartados_samples.hpp"
 
 #include <string_view>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "disk_image.hpp"
+#include "disk_model.hpp"
 #include "spartados_writer.hpp"
 
 #include <map>

@@ -1,4 +1,7 @@
-#include "disk_image.hpp"
+// The SpartaDOS reader on the sample disks of each sector size, with folders and dates, and on each
+// kind of damage to a file, a folder and the main directory.
+
+#include "disk/read.hpp"
 #include "spartados_samples.hpp"
 
 #include <gtest/gtest.h>

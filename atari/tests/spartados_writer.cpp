@@ -1,4 +1,7 @@
+// Writes SpartaDOS disk images for the tests (spartados_writer.hpp).
+
 #include "spartados_writer.hpp"
+#include "test_bytes.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,29 +12,6 @@ namespace {
 constexpr std::size_t entry_size = 23;
 constexpr std::size_t boot_size = 128;
 constexpr std::size_t directory_sectors = 8;
-
-void put_word(std::span<unsigned char> bytes, std::size_t at, std::size_t value)
-{
-    bytes[at] = static_cast<unsigned char>(value & 0xFFU);
-    bytes[at + 1] = static_cast<unsigned char>(value >> 8U & 0xFFU);
-}
-
-void put_three_bytes(std::span<unsigned char> bytes, std::size_t at, std::size_t value)
-{
-    put_word(bytes, at, value);
-    bytes[at + 2] = static_cast<unsigned char>(value >> 16U & 0xFFU);
-}
-
-// 8 and 3 characters, padded with blanks: "GAME.LST" is "GAME    LST".
-void put_name(std::span<unsigned char> entry, std::string_view name)
-{
-    const std::size_t dot = name.find('.');
-    const std::string_view base = name.substr(0, dot);
-    const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-    std::fill(entry.begin() + 6, entry.begin() + 17, ' ');
-    std::copy(base.begin(), base.end(), entry.begin() + 6);
-    std::copy(extension.begin(), extension.end(), entry.begin() + 14);
-}
 
 unsigned char size_code(std::size_t sector_size)
 {
@@ -88,7 +68,7 @@ std::size_t SpartaWriter::new_directory(std::size_t parent, std::string_view nam
     directory.bytes[0] = 0x28;
     put_word(directory.bytes, 1, parent);
     put_three_bytes(directory.bytes, 3, entry_size);
-    put_name(directory.bytes, name);
+    put_padded_name(directory.bytes, 6, name);
     std::fill(directory.bytes.begin() + 14, directory.bytes.end(), 0);
     directories[map] = std::move(directory);
     return map;
@@ -102,7 +82,7 @@ void SpartaWriter::add_entry(
     entry[0] = static_cast<unsigned char>(status);
     put_word(entry, 1, map);
     put_three_bytes(entry, 3, size);
-    put_name(entry, name);
+    put_padded_name(entry, 6, name);
     std::copy(stamp.begin(), stamp.end(), entry.begin() + 17);
     directory.bytes.insert(directory.bytes.end(), entry.begin(), entry.end());
     put_three_bytes(directory.bytes, 3, directory.bytes.size());
@@ -168,18 +148,12 @@ void SpartaWriter::add_deleted(std::size_t directory, std::string_view name)
 
 std::vector<unsigned char> SpartaWriter::atr(bool short_boot) const
 {
-    std::vector<unsigned char> image(16);
+    std::vector<unsigned char> data;
     for (std::size_t n = 1; n < sectors.size(); ++n) {
         const std::size_t size = n <= 3 && short_boot ? boot_size : sector_size;
-        image.insert(image.end(), sectors[n].begin(), sectors[n].begin() + static_cast<std::ptrdiff_t>(size));
+        data.insert(data.end(), sectors[n].begin(), sectors[n].begin() + static_cast<std::ptrdiff_t>(size));
     }
-    const std::size_t paragraphs = (image.size() - 16) / 16;
-    image[0] = 0x96;
-    image[1] = 0x02;
-    put_word(image, 2, paragraphs & 0xFFFFU);
-    put_word(image, 4, sector_size);
-    image[6] = static_cast<unsigned char>(paragraphs >> 16U);
-    return image;
+    return joined({atr_header(data.size(), sector_size), data});
 }
 
 } // namespace harlune::test

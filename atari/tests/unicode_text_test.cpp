@@ -1,7 +1,11 @@
-#include "unicode_text.hpp"
+// The Unicode form: each kind of byte as the Atari showed it, every byte written one way and read
+// back, the table in docs/unicode.md against the library's, and a real listing.
 
-#include "pc_text.hpp"
-#include "utf8.hpp"
+#include "text/unicode_text.hpp"
+
+#include "test_bytes.hpp"
+#include "text/pc_text.hpp"
+#include "text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +22,6 @@
 namespace harlune::test {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 const std::filesystem::path source_dir = HARLUNE_SOURCE_DIR;
 
 std::string read_file(const std::filesystem::path& path)
@@ -30,13 +32,13 @@ std::string read_file(const std::filesystem::path& path)
     return contents.str();
 }
 
-std::string unicode(const Bytes& atascii)
+std::string unicode(const ByteVector& atascii)
 {
     return to_unicode_text(atascii);
 }
 
 // The Unicode form without its mark line.
-std::string body(const Bytes& atascii)
+std::string body(const ByteVector& atascii)
 {
     return unicode(atascii).substr(unicode_form_mark.size() + 1);
 }
@@ -48,7 +50,7 @@ std::span<const unsigned char> bytes_of(const std::string& text)
 
 // Converting back must give the bytes again, and report nothing but lines too long for the Atari's
 // editor, exactly those.
-void expect_round_trip(const Bytes& atascii)
+void expect_round_trip(const ByteVector& atascii)
 {
     const AtasciiText back = to_atascii(bytes_of(unicode(atascii)), TextForm::by_mark);
     EXPECT_EQ(back.form, "unicode");
@@ -68,7 +70,7 @@ void expect_round_trip(const Bytes& atascii)
 }
 
 struct SpellingCase {
-    Bytes atascii;
+    ByteVector atascii;
     std::string text;
 };
 
@@ -97,9 +99,9 @@ TEST(UnicodeText, SpellsEachKindOfByteAsTheAtariShowedIt)
 TEST(UnicodeText, SpellsEveryByteOneWayAndReadsItBack)
 {
     std::set<std::string> spellings;
-    Bytes all;
+    ByteVector all;
     for (unsigned value = 0; value < 256; ++value) {
-        const Bytes one{static_cast<unsigned char>(value)};
+        const ByteVector one{static_cast<unsigned char>(value)};
         spellings.insert(body(one));
         expect_round_trip(one);
         all.push_back(one[0]);
@@ -110,7 +112,7 @@ TEST(UnicodeText, SpellsEveryByteOneWayAndReadsItBack)
     std::mt19937 random(20261221);
     std::uniform_int_distribution<unsigned> byte(0, 255);
     for (const std::size_t size : {1U, 17U, 1000U, 1U << 16}) {
-        Bytes atascii(size);
+        ByteVector atascii(size);
         std::generate(atascii.begin(), atascii.end(), [&] { return static_cast<unsigned char>(byte(random)); });
         expect_round_trip(atascii);
     }
@@ -132,7 +134,7 @@ std::string table()
             if (!control_name(c).empty()) {
                 return "`{" + std::string(control_name(c)) + "}`";
             }
-            const Bytes one{c};
+            const ByteVector one{c};
             const std::string character = body(one);
             return character == "|" ? std::string("`\\|`") : character;
         };
@@ -148,7 +150,7 @@ std::string table()
         for (const OtherSpelling& other : other_spellings) {
             if (other.code == code) {
                 others += others.empty() ? " " : ", ";
-                add_utf8(others, other.code_point);
+                others += to_utf8(other.code_point);
                 others += ' ' + code_point_name(other.code_point);
             }
         }
@@ -178,7 +180,7 @@ TEST(UnicodeText, RealListingReadsAsTheAtariShowedItAndComesBack)
         GTEST_SKIP() << "no " << corpus.string() << "/TEXTSCRL.LIS here";
     }
     const std::string listing = read_file(corpus / "TEXTSCRL.LIS");
-    const Bytes atascii(listing.begin(), listing.end());
+    const ByteVector atascii(listing.begin(), listing.end());
     ASSERT_EQ(atascii.size(), 1948U);
     const std::string text = unicode(atascii);
     EXPECT_EQ(text.substr(0, 48), "{ATASCII}\n1 REM A Text Scroller.  Very Simple.\n2");

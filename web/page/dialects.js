@@ -1,10 +1,11 @@
 // What the row of a listed SAVEd program adds: why it was listed as its dialect, and "List as …"
 // for each other dialect that its tokens allow.
 import { button, element } from './dom.js';
+import { State } from './entries.js';
 
 // { more, actions }; act.listAs(entry, dialect) lists it again.
 export function dialectChoices(entry, act) {
-    if (entry.state !== 'listed') return { more: [], actions: [] };
+    if (entry.state !== State.listed) return { more: [], actions: [] };
     const { dialect, reason, allowed } = entry.listed;
     return {
         more: [element('p', reason, 'note')],

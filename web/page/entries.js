@@ -1,19 +1,33 @@
-// An entry is one file to convert, loose or on a disk image, and what became of it. Its state is
-// one of 'waiting', 'converted', 'listed' (a SAVEd program listed, then converted), 'flagged' (not
-// Atari text: converted only when asked), 'empty' (nothing in it to convert), 'damaged' (on a
-// disk, and only partly read) or 'error' (it could not be read). The rows and the counts read
-// nothing else.
+// An entry is one file to convert, loose or on a disk image, and what became of it: its state, one
+// of State. The rows and the counts read nothing else.
+import { kindOf, listBasic } from './atari-files.js';
 import { chunkSize } from './convert.js';
 import { isReadable } from './kinds.js';
 import { shownPart } from './images.js';
 import { convertedName, listingName, unicodeName } from './names.js';
+
+// What became of an entry, as its row's data-state says too.
+export const State = Object.freeze({
+    waiting: 'waiting',
+    converted: 'converted',
+    // A SAVEd program listed, then converted.
+    listed: 'listed',
+    // Not Atari text: converted only when asked.
+    flagged: 'flagged',
+    // Nothing in it to convert.
+    empty: 'empty',
+    // On a disk, and only partly read.
+    damaged: 'damaged',
+    // It could not be read.
+    error: 'error',
+});
 
 // A file picked or dropped, or found in a zip: path is where it was, parts its folders and name;
 // shown is its path as its row shows it, title as the preview names it.
 export function looseEntry(blob, path, modified) {
     const parts = path.split('/');
     return {
-        blob, size: blob.size, path, shown: path, title: path, name: parts.at(-1), parts, image: null, modified, damage: '', state: 'waiting', names: {},
+        blob, size: blob.size, path, shown: path, title: path, name: parts.at(-1), parts, image: null, modified, damage: '', state: State.waiting, names: {},
     };
 }
 
@@ -40,7 +54,7 @@ export function diskEntry(found, image, parts, modified, take) {
         // The date as the disk keeps it, '' when it keeps none.
         diskDate: found.modified,
         damage: found.damage,
-        state: 'waiting',
+        state: State.waiting,
         names: { asItIs: take(found.name) },
     };
 }
@@ -75,7 +89,7 @@ function offerAsItIs(entry, state, take) {
 }
 
 export const isZippable = (entry, readableOnly) =>
-    (entry.state === 'converted' || entry.state === 'listed') && (!readableOnly || isReadable(entry.kind));
+    (entry.state === State.converted || entry.state === State.listed) && (!readableOnly || isReadable(entry.kind));
 
 // Converts an Atari text; lists a SAVEd program, then converts its listing; converts any other kind
 // only when asked (anyway), and offers it as it is. Its kind is the formats' module's (one rule
@@ -83,26 +97,26 @@ export const isZippable = (entry, readableOnly) =>
 // given, is the file's first chunk, already read. Sets entry.state, or throws.
 export async function convertEntry(entry, { converter, atari, take }, { first, anyway = false, onProgress } = {}) {
     if (entry.size === 0 && entry.damage) {
-        entry.state = 'damaged';
+        entry.state = State.damaged;
         return;
     }
     first ??= entry.bytes?.subarray(0, chunkSize) ?? new Uint8Array(await entry.blob.slice(0, chunkSize).arrayBuffer());
     const blob = sourceOf(entry);
-    if (!entry.kind) ({ kind: entry.kind, detail: entry.kindDetail } = await atari.kindOf(first));
+    if (!entry.kind) ({ kind: entry.kind, detail: entry.kindDetail } = await kindOf(atari, first));
     if (entry.damage) {
-        entry.state = 'damaged';
+        entry.state = State.damaged;
     } else if ((entry.kind === 'text' || anyway) && entry.size > 0) {
         // A file of one chunk is kept as bytes, a larger one as a Blob of chunks.
         keepConverted(entry, entry.size <= first.length ? converter.convertChunk(first) : await converter.convert(blob, onProgress, first));
         entry.names.converted ??= take(convertedName(entry.name));
         if (entry.kind === 'text') entry.names.unicode ??= take(unicodeName(entry.name));
-        entry.state = 'converted';
+        entry.state = State.converted;
     } else if (entry.kind === 'saved' && entry.size <= chunkSize) {
         // A SAVEd program is far smaller than a chunk: its addresses are 16 bits.
-        const { dialect, reason, allowed, listing, problems } = await atari.listBasic(first);
+        const { dialect, reason, allowed, listing, problems } = await listBasic(atari, first);
         entry.problems = problems;
         if (!listing.length) {
-            offerAsItIs(entry, 'flagged', take);
+            offerAsItIs(entry, State.flagged, take);
             return;
         }
         entry.listed = { dialect, reason, allowed, listing: new Blob([listing]) };
@@ -110,9 +124,9 @@ export async function convertEntry(entry, { converter, atari, take }, { first, a
         entry.names.listing ??= take(listingName(entry.name));
         entry.names.converted ??= take(convertedName(entry.name));
         entry.names.unicode ??= take(unicodeName(entry.name));
-        entry.state = 'listed';
+        entry.state = State.listed;
     } else {
-        offerAsItIs(entry, entry.size === 0 ? 'empty' : 'flagged', take);
+        offerAsItIs(entry, entry.size === 0 ? State.empty : State.flagged, take);
     }
 }
 
@@ -120,7 +134,7 @@ export async function convertEntry(entry, { converter, atari, take }, { first, a
 // their names, and its Unicode form is made again when next asked for.
 export async function listAgain(entry, { converter, atari }, dialect) {
     const bytes = entry.bytes ?? new Uint8Array(await entry.blob.arrayBuffer());
-    const { reason, allowed, listing, problems } = await atari.listBasic(bytes, dialect);
+    const { reason, allowed, listing, problems } = await listBasic(atari, bytes, dialect);
     entry.problems = problems;
     entry.listed = { dialect, reason, allowed, listing: new Blob([listing]) };
     keepConverted(entry, listing.length <= chunkSize ? converter.convertChunk(listing) : await converter.convert(entry.listed.listing));

@@ -1,6 +1,8 @@
 // The text forms on the page (docs/unicode.md): an Atari text's Unicode form, to download or to
 // copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari.
+import { toAtascii, toUnicode } from './atari-text.js';
 import { button, counted, element, laterLink, link, messageOf } from './dom.js';
+import { State } from './entries.js';
 
 const formNames = { unicode: 'the Unicode form', plain: 'plain PC text' };
 
@@ -12,7 +14,7 @@ async function atasciiOf(entry) {
 
 // The entry's Unicode form, as a Blob of UTF-8, made once, when first asked for.
 export async function unicodeOf(entry, atari) {
-    entry.unicode ??= new Blob([await atari.toUnicode(await atasciiOf(entry))], { type: 'text/plain;charset=utf-8' });
+    entry.unicode ??= new Blob([await toUnicode(atari, await atasciiOf(entry))], { type: 'text/plain;charset=utf-8' });
     return entry.unicode;
 }
 
@@ -20,7 +22,7 @@ export async function unicodeOf(entry, atari) {
 // tells, into entry.toAtari: { asking: true } when the page must ask which form it is, else the
 // form read, the problems and the ATASCII as a Blob.
 export async function toAtari(entry, { atari, take }, form) {
-    const made = await atari.toAtascii(new Uint8Array(await entry.blob.arrayBuffer()), form);
+    const made = await toAtascii(atari, new Uint8Array(await entry.blob.arrayBuffer()), form);
     if (made.form === 'unknown') {
         entry.toAtari = { asking: true };
         return;
@@ -66,10 +68,10 @@ function wentBack(entry, act) {
 // toAtari(entry, form) and report(error).
 export function textForms(entry, act) {
     const { names, state, toAtari: back } = entry;
-    const made = names.unicode && (state === 'converted' || state === 'listed');
+    const made = names.unicode && (state === State.converted || state === State.listed);
     const unicode = made ? [laterLink(() => act.unicode(entry), names.unicode, `Download ${names.unicode}`, act.report)] : [];
-    const pc = entry.kind === 'pc' && (state === 'flagged' || state === 'converted');
-    if (entry.image || !(pc || (made && state === 'converted'))) return { more: [], actions: unicode };
+    const pc = entry.kind === 'pc' && (state === State.flagged || state === State.converted);
+    if (entry.image || !(pc || (made && state === State.converted))) return { more: [], actions: unicode };
     const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${entry.shown}`);
     if (!back) return { more: [], actions: [...unicode, again] };
     const { more, actions } = wentBack(entry, act);

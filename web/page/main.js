@@ -1,19 +1,20 @@
-// The page: takes the files picked or dropped, a batch at a time (batch.js), into a list that
+// The page: wires the files picked or dropped, a batch at a time (batch.js), into a list that
 // grows until it is cleared; when a batch ends, says what it did, offers the zips and previews a
 // text; and reports any error that escapes.
 import { loadAtari } from './atari.js';
-import { convertEntry, listAgain } from './entries.js';
+import { controlNames } from './atari-text.js';
+import { runBatch } from './batch.js';
 import { loadConverter } from './convert.js';
-import { diskPanel, diskSources } from './make-disk.js';
 import { counted, messageOf, revokeAll } from './dom.js';
+import { State, convertEntry, isZippable, listAgain } from './entries.js';
 import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
 import { isReadable } from './kinds.js';
+import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { namePlace } from './names.js';
 import { offerZips } from './offers.js';
 import { drawPreview } from './preview.js';
 import { renderEntry } from './rows.js';
-import { runBatch } from './batch.js';
 import { summary } from './status.js';
 
 const previewBytes = 64 * 1024;
@@ -26,6 +27,8 @@ function newList() {
     return { entries: [], containers: [], take, zipName: take('harlune.zip') };
 }
 
+// The page's elements; the view's own maps from what it shows to the elements that show it; and
+// what the rows' buttons do.
 const view = {
     files: $('files'),
     progress: $('progress'),
@@ -35,8 +38,36 @@ const view = {
     readableOnly: $('readable-only'),
     shown: $('shown'),
     zip: $('zip'),
+    // Each entry's row.
+    rows: new WeakMap(),
+    // Each disk image's place for its zip.
+    zipPlaces: new WeakMap(),
+    act: {
+        preview: (entry) => showPreview(entry, { focus: true }).catch(report),
+        convertAnyway: (entry) => convertAgain(entry, () => convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true })).catch(report),
+        listAs: (entry, dialect) => convertAgain(entry, () => listAgain(entry, page.tools, dialect)).catch(report),
+        addFiles: (image) => planAddedFiles(page.disk, image).catch(report),
+        unicode: (entry) => unicodeOf(entry, page.tools.atari),
+        toAtari: (entry, form) => goBack(entry, form).catch(report),
+        report,
+    },
 };
-const page = { list: newList(), current: undefined, view, tools: undefined, act: undefined, report, finish };
+
+// The page as it runs: the list; the batch that runs, if any (batch.js); the view; the modules,
+// { converter, atari }, the control codes' names that the Atari module gives, and the disk panel,
+// once started; and the entry previewed.
+const page = {
+    list: newList(),
+    current: undefined,
+    view,
+    tools: undefined,
+    names: undefined,
+    disk: undefined,
+    previewed: undefined,
+    report,
+    finish,
+};
+
 const say = (text) => {
     view.status.textContent = text;
 };
@@ -72,38 +103,41 @@ async function showPreview(entry, { focus = false } = {}) {
 
 function refresh() {
     const { entries, containers } = page.list;
-    const readable = entries.filter((entry) => isReadable(entry.kind) && entry.state !== 'error').length;
+    const readable = entries.filter((entry) => isReadable(entry.kind) && entry.state !== State.error).length;
     view.tools.hidden = !entries.length && !containers.length;
     view.shown.textContent = readableOnly() ? `Showing ${readable} of ${counted(entries.length, 'file')}.` : '';
     view.files.dataset.show = readableOnly() ? 'readable' : 'all';
-    offerZips(page.list, readableOnly(), view.zip, say);
+    offerZips(page.list, readableOnly(), view, say);
 }
 
 function finish(batch, abandoned) {
     const { entries, containers } = page.list;
     refresh();
-    const zippable = entries.filter((entry) => entry.state === 'converted' || entry.state === 'listed').length;
+    const zippable = entries.filter((entry) => isZippable(entry, false)).length;
     const refused = {
         images: containers.filter((each) => each.refused && !each.isZip).length,
         zips: containers.filter((each) => each.refused && each.isZip).length,
     };
     say(summary(entries, { refused, zippable, abandoned }));
     // The first preview is a listing or a text, never a program.
-    const first = batch.entries.find((entry) => entry.state === 'listed'
-        || (entry.state === 'converted' && entry.kind === 'text'));
+    const first = batch.entries.find((entry) => entry.state === State.listed
+        || (entry.state === State.converted && entry.kind === 'text'));
     if (first) showPreview(first).catch(report);
 }
 
-async function convertAnyway(entry) {
+// Converts the entry again as conversion() does: anyway, or listed as another dialect. The focus
+// goes to its first download, and its preview, if it is shown, is drawn again.
+async function convertAgain(entry, conversion) {
     try {
-        await convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true });
+        await conversion();
     } catch (error) {
-        entry.state = 'error';
+        entry.state = State.error;
         entry.error = messageOf(error);
     }
-    renderEntry(entry, page.act);
-    entry.row.querySelector('a[download]')?.focus();
+    renderEntry(entry, view);
+    view.rows.get(entry).querySelector('a[download]')?.focus();
     refresh();
+    if (page.previewed === entry) await showPreview(entry);
 }
 
 // To Atari, in the form given or the one that the text's mark tells; the focus goes to what it made.
@@ -113,22 +147,9 @@ async function goBack(entry, form) {
     } catch (error) {
         entry.toAtari = { error: messageOf(error) };
     }
-    renderEntry(entry, page.act);
-    (entry.row.querySelector('a[data-atari]') ?? entry.row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
-}
-
-// Lists the program again as dialect; the focus goes to its listing's download.
-async function listAs(entry, dialect) {
-    try {
-        await listAgain(entry, page.tools, dialect);
-    } catch (error) {
-        entry.state = 'error';
-        entry.error = messageOf(error);
-    }
-    renderEntry(entry, page.act);
-    entry.row.querySelector('a[download]')?.focus();
-    refresh();
-    if (page.previewed === entry) await showPreview(entry);
+    renderEntry(entry, view);
+    const row = view.rows.get(entry);
+    (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
 }
 
 function clear() {
@@ -140,7 +161,7 @@ function clear() {
     view.alert.hidden = true;
     say('The list is empty.');
     $('preview-section').hidden = true;
-    page.disk.close();
+    closeDiskPanel(page.disk);
     refresh();
     $('pick').focus();
 }
@@ -151,31 +172,8 @@ function take(inputs) {
     runBatch(items, page).catch(report);
 }
 
-async function start() {
-    const converter = await loadConverter({ simd: HARLUNE_SIMD_MODULE, scalar: HARLUNE_SCALAR_MODULE });
-    page.tools = { converter, atari: await loadAtari(HARLUNE_ATARI_MODULE) };
-    page.act = {
-        preview: (entry) => showPreview(entry, { focus: true }).catch(report),
-        convertAnyway: (entry) => convertAnyway(entry).catch(report),
-        addFiles: (image) => page.disk.addFiles(image).catch(report),
-        unicode: (entry) => unicodeOf(entry, page.tools.atari),
-        toAtari: (entry, form) => goBack(entry, form).catch(report),
-        listAs: (entry, dialect) => listAs(entry, dialect).catch(report),
-        report,
-    };
-    // Without them, the preview names the control codes from its own table.
-    page.names = await page.tools.atari.controlNames().catch((error) => {
-        report(error);
-        return undefined;
-    });
-    $('copy').addEventListener('click', () => copyUnicode(page.previewed, page.tools.atari,
-        { note: $('copy-note'), text: $('copy-text') }).catch(report));
-    page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
-        (name) => page.list.take(name), say);
-    $('make-disk').addEventListener('click', () => page.disk.makeDisk(diskSources(page.list.entries)).catch(report));
-    document.documentElement.dataset.module = converter.path;
-    $('needs').hidden = true;
-    $('app').hidden = false;
+// Files come from the pickers, or dropped anywhere on the page.
+function listenForFiles() {
     for (const input of [$('pick'), $('pick-folder')]) {
         input.addEventListener('change', () => take(picked(input)));
         // Emptied as the picker opens, so that the same file may be picked again.
@@ -183,8 +181,6 @@ async function start() {
             input.value = '';
         });
     }
-    $('clear').addEventListener('click', clear);
-    view.readableOnly.addEventListener('change', refresh);
     const zone = $('drop');
     document.addEventListener('dragover', (event) => {
         event.preventDefault();
@@ -196,6 +192,27 @@ async function start() {
         zone.classList.remove('over');
         dropped(event.dataTransfer).then(take, report);
     });
+}
+
+async function start() {
+    const converter = await loadConverter({ simd: HARLUNE_SIMD_MODULE, scalar: HARLUNE_SCALAR_MODULE });
+    page.tools = { converter, atari: await loadAtari(HARLUNE_ATARI_MODULE) };
+    // Without them, the preview names the control codes from its own table.
+    page.names = await controlNames(page.tools.atari).catch((error) => {
+        report(error);
+        return undefined;
+    });
+    page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
+        (name) => page.list.take(name), say);
+    $('copy').addEventListener('click', () => copyUnicode(page.previewed, page.tools.atari,
+        { note: $('copy-note'), text: $('copy-text') }).catch(report));
+    $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));
+    $('clear').addEventListener('click', clear);
+    view.readableOnly.addEventListener('change', refresh);
+    listenForFiles();
+    document.documentElement.dataset.module = converter.path;
+    $('needs').hidden = true;
+    $('app').hidden = false;
     document.documentElement.dataset.ready = 'true';
 }
 

@@ -1,8 +1,10 @@
 // Atari disks from the page: a new disk of the list's files, or files added to a copy of a disk
-// image that the page read. Before anything is made, each file shows the DOS name it takes and
-// whether it goes on converted to ATASCII, which a person can change, and what does not fit is
-// said; the image made downloads under a name of its own.
-import { button, counted, element, link, messageOf, revokeIn, sizeText } from './dom.js';
+// image that the page read, each planned in the disk panel (disk-plan.js) before it is made; the
+// image made downloads under a name of its own.
+import { addFiles, makeDisk } from './atari-disks.js';
+import { chosenValue, planDisk, radios } from './disk-plan.js';
+import { element, revokeIn } from './dom.js';
+import { State } from './entries.js';
 
 const formats = [
     { value: 'dos2', label: 'Atari DOS 2.0S, single density' },
@@ -15,8 +17,6 @@ const containers = [
 ];
 // No disk that the page makes holds this much: a bigger file is not read.
 const tooBig = 1 << 20;
-// The text files' problems shown; the others are counted.
-const shownProblems = 20;
 const utf8 = new TextDecoder('utf-8', { fatal: true });
 
 // Text from a PC: UTF-8 with no control characters but tabs, line ends and form feeds. ATASCII's
@@ -32,240 +32,122 @@ export function isPcText(bytes) {
 }
 
 // The list's files that can go onto a disk: all that were read whole.
-export const diskSources = (entries) => entries.filter((entry) => entry.state !== 'error' && !entry.damage)
+export const diskSources = (entries) => entries.filter((entry) => entry.state !== State.error && !entry.damage)
     .map((entry) => ({
         name: entry.name, shown: entry.path, size: entry.size, atari: Boolean(entry.image), bytes: entry.bytes, blob: entry.bytes ? undefined : entry.blob,
     }));
 
 const bytesOf = async (source) => source.bytes ?? new Uint8Array(await source.blob.arrayBuffer());
 
-function radios(name, legend, choices, checked) {
-    const set = element('fieldset', '', 'choices');
-    set.append(element('legend', legend));
-    const inputs = choices.map(({ value, label }) => {
-        const input = element('input');
-        Object.assign(input, { type: 'radio', name, value, checked: value === checked });
-        const note = element('span', '', 'note');
-        const shown = element('label');
-        shown.append(input, ` ${label} `, note);
-        set.append(shown);
-        return { input, note };
+const readFiles = (sources) => Promise.all(sources.map(async (source) => {
+    const over = source.size > tooBig;
+    const bytes = over ? new Uint8Array(0) : await bytesOf(source);
+    return { ...source, over, bytes, pcText: !over && !source.atari && isPcText(bytes) };
+}));
+
+/**
+ * The panel in view ({ section, title, body }), for one disk at a time: atari is the Atari module,
+ * take the list's place for download names, say the status line. Each disk opened in it takes the
+ * next turn, and what an older turn was doing stops.
+ */
+export const diskPanel = (view, atari, take, say) => ({ view, atari, take, say, turn: 0 });
+
+function openPanel(panel, title) {
+    const { view } = panel;
+    ++panel.turn;
+    revokeIn(view.body);
+    view.title.textContent = title;
+    view.body.replaceChildren();
+    view.section.hidden = false;
+    view.title.tabIndex = -1;
+    view.title.focus({ preventScroll: true });
+    view.title.scrollIntoView({ block: 'start' });
+    return panel.turn;
+}
+
+export function closeDiskPanel(panel) {
+    const { view } = panel;
+    ++panel.turn;
+    revokeIn(view.body);
+    view.body.replaceChildren();
+    view.section.hidden = true;
+}
+
+// The writer's answer for the files in each format: each format's note says whether they fit, and
+// until a person chooses, the smallest disk that they fit on is chosen (the largest when none).
+// The answer of the one chosen.
+async function fitFormats(atari, choice, writing) {
+    const answers = [];
+    for (const { value } of formats) answers.push(await makeDisk(atari, writing, { format: value, container: 'atr' }));
+    const { inputs } = choice.format;
+    if (!choice.chosen) {
+        const fits = answers.findIndex((answer) => !answer.error);
+        inputs[fits < 0 ? formats.length - 1 : fits].input.checked = true;
+    }
+    answers.forEach((answer, i) => {
+        inputs[i].note.textContent = answer.error ? '(too small for these files)' : '(they fit)';
     });
-    return { set, inputs, value: () => inputs.find(({ input }) => input.checked).input.value };
+    return answers[formats.findIndex(({ value }) => value === chosenValue(choice.format))];
 }
 
-function checkbox(text, checked, label) {
-    const input = element('input');
-    Object.assign(input, { type: 'checkbox', checked });
-    if (label) input.setAttribute('aria-label', label);
-    const shown = element('label');
-    shown.append(input, ` ${text}`);
-    return { input, shown };
-}
-
-// A file's row: whether it goes on the disk, the DOS name it takes there, and whether it goes on
-// converted to ATASCII (ticked for a PC's text).
-function fileRow(file, changed) {
-    const row = element('li');
-    row.dataset.name = file.shown;
-    file.include = checkbox(file.shown, !file.over, `Put ${file.shown} on the disk`);
-    file.include.input.disabled = file.over;
-    file.dosName = element('span', '', 'dos-name');
-    file.convert = checkbox('Convert to ATASCII', file.pcText, `Convert to ATASCII: ${file.shown}`);
-    const about = file.over ? 'too big for any Atari disk'
-        : file.pcText ? 'text from a PC' : file.atari ? 'from an Atari disk' : 'not text from a PC';
-    row.append(file.include.shown, ' ', file.dosName, ' ', element('span', `${sizeText(file.size)}, ${about}`, 'note'));
-    if (!file.over) row.append(element('br'), file.convert.shown);
-    for (const { input } of [file.include, file.convert]) input.addEventListener('change', changed);
-    return row;
-}
-
-// The image's link, in the result's place, with the focus: it downloads at once while the click
-// still counts, and the link stays for when the browser held it back.
-function offer(place, image, name) {
-    revokeIn(place);
-    const anchor = link(new Blob([image]), name, `Download ${name}`);
-    const note = element('span', '', 'note');
-    place.replaceChildren(anchor, ' ', note);
-    if (navigator.userActivation?.isActive === false) {
-        note.textContent = 'The disk is ready: press this link to download it.';
-    } else {
-        note.textContent = 'It is downloading. If the browser held it back, press this link.';
-        anchor.click();
-    }
-    anchor.focus();
-}
-
-// The panel in view.section, for one disk at a time. atari is the Atari module, take the list's
-// place for download names, say the status line.
-export function diskPanel(view, atari, take, say) {
-    let current = 0;
-
-    function open(title) {
-        ++current;
-        revokeIn(view.body);
-        view.title.textContent = title;
-        view.body.replaceChildren();
-        view.section.hidden = false;
-        view.title.tabIndex = -1;
-        view.title.focus({ preventScroll: true });
-        view.title.scrollIntoView({ block: 'start' });
-        return current;
-    }
-
-    // The files' rows, the choices, the words on whether they fit, and the button that makes the
-    // image: each change names the files again (unique among taken) and asks attempt(files) for
-    // the writer's answer; the button gives make(files) its image, downloaded as name() gives.
-    function plan(files, { taken = [], attempt, make, name, action, choices = [] }) {
-        const turn = current;
-        const fit = element('p', '', 'fit');
-        fit.setAttribute('role', 'status');
-        const problems = element('ul', '', 'problems');
-        const result = element('div', '', 'actions');
-        const list = element('ul', '', 'files disk-files');
-        list.setAttribute('aria-label', 'Files for the disk');
-        let change = 0;
-        let ready;
-        const refresh = async () => {
-            const mine = ++change;
-            ready = undefined;
-            start.disabled = true;
-            // A disk made of other choices is no longer offered.
-            revokeIn(result);
-            result.replaceChildren();
-            const on = files.filter((file) => file.include.input.checked);
-            const names = await atari.dosNames(on.map((file) => file.name), taken);
-            if (mine !== change || turn !== current) return;
-            const writing = on.map((file, i) => ({ name: names[i], bytes: file.bytes, text: file.convert.input.checked ? 'plain' : undefined }));
-            for (const file of files) file.dosName.replaceChildren();
-            on.forEach((file, i) => {
-                file.dosName.append('as ', element('code', names[i]), names[i] === file.name ? '' : ', renamed');
-            });
-            const answer = await attempt(writing);
-            if (mine !== change || turn !== current) return;
-            ready = answer.error || !writing.length ? undefined : writing;
-            start.disabled = !ready;
-            const bytes = writing.reduce((sum, file) => sum + file.bytes.length, 0);
-            fit.textContent = !writing.length ? 'No file is ticked: tick those to put on the disk.'
-                : answer.error || `${counted(writing.length, 'file')} of ${sizeText(bytes)} before conversion: they fit.`;
-            const shown = answer.problems.slice(0, shownProblems).map(({ name: file, line, column, text }) =>
-                element('li', `${file}, line ${line}${column ? `, column ${column}` : ''}: ${text}`));
-            const more = answer.problems.length - shown.length;
-            problems.replaceChildren(...shown, ...(more > 0 ? [element('li', `and ${counted(more, 'more problem')}`)] : []));
-        };
-        const start = button(action, async () => {
-            start.disabled = true;
-            try {
-                const { error, image } = await make(ready);
-                if (turn !== current) return;
-                if (error) {
-                    result.replaceChildren(element('p', error));
-                    say(error);
-                } else {
-                    const named = take(name());
-                    offer(result, image, named);
-                    say(`Made ${named}, with ${counted(ready.length, 'file')}.`);
-                }
-            } catch (failure) {
-                const said = `The disk could not be made: ${messageOf(failure)}. Press the button to try again.`;
-                result.replaceChildren(element('p', said));
-                say(said);
-            } finally {
-                start.disabled = !ready;
-            }
-        });
-        list.append(...files.map((file) => fileRow(file, refresh)));
-        for (const { input } of choices.flatMap((each) => each.inputs)) input.addEventListener('change', refresh);
-        view.body.append(...choices.map((each) => each.set), list, fit, problems, start, result);
-        return refresh();
-    }
-
-    const read = (sources) => Promise.all(sources.map(async (source) => {
-        const over = source.size > tooBig;
-        const bytes = over ? new Uint8Array(0) : await bytesOf(source);
-        return { ...source, over, bytes, pcText: !over && !source.atari && isPcText(bytes) };
-    }));
-
-    // A new disk of the files, each { name, shown, size, atari (read from an Atari disk), and its
-    // bytes or its blob }: the smallest disk that they fit on chosen, until a person chooses.
-    async function makeDisk(sources) {
-        const turn = open('Make an Atari disk');
-        view.body.append(element('p', 'The files below go onto one new disk image. Text from a PC goes on converted to ATASCII, other files as they are: untick what should not be. The disk holds no DOS: boot DOS from another disk and use this one in a second drive, or copy DOS.SYS onto it with DUP.'));
-        const files = await read(sources);
-        if (turn !== current) return;
-        const format = radios('disk-format', 'DOS and density', formats, 'dos2');
-        const container = radios('disk-container', 'Image', containers, 'atr');
-        let chosen = false;
-        // Before the rows' own listeners, which try the disk again at once.
-        for (const { input } of format.inputs) {
-            input.addEventListener('change', () => {
-                chosen = true;
-            });
-        }
-        const attempt = async (writing) => {
-            const answers = [];
-            for (const { value } of formats) answers.push(await atari.makeDisk(writing, { format: value, container: 'atr' }));
-            if (!chosen) {
-                const fits = answers.findIndex((answer) => !answer.error);
-                format.inputs[fits < 0 ? formats.length - 1 : fits].input.checked = true;
-            }
-            answers.forEach((answer, i) => {
-                format.inputs[i].note.textContent = answer.error ? '(too small for these files)' : '(they fit)';
-            });
-            return answers[formats.findIndex(({ value }) => value === format.value())];
-        };
-        await plan(files, {
-            attempt,
-            make: (writing) => atari.makeDisk(writing, { format: format.value(), container: container.value() }),
-            name: () => `harlune.${container.value()}`,
-            action: 'Make the disk',
-            choices: [format, container],
+// A new disk of the files, each { name, shown, size, atari (read from an Atari disk), and its
+// bytes or its blob }.
+export async function planNewDisk(panel, sources) {
+    const turn = openPanel(panel, 'Make an Atari disk');
+    panel.view.body.append(element('p', 'The files below go onto one new disk image. Text from a PC goes on converted to ATASCII, other files as they are: untick what should not be. The disk holds no DOS: boot DOS from another disk and use this one in a second drive, or copy DOS.SYS onto it with DUP.'));
+    const files = await readFiles(sources);
+    if (turn !== panel.turn) return;
+    const choice = { format: radios('disk-format', 'DOS and density', formats, 'dos2'), container: radios('disk-container', 'Image', containers, 'atr'), chosen: false };
+    // Before the rows' own listeners, which try the disk again at once.
+    for (const { input } of choice.format.inputs) {
+        input.addEventListener('change', () => {
+            choice.chosen = true;
         });
     }
+    await planDisk(panel, files, {
+        attempt: (writing) => fitFormats(panel.atari, choice, writing),
+        make: (writing) => makeDisk(panel.atari, writing, { format: chosenValue(choice.format), container: chosenValue(choice.container) }),
+        name: () => `harlune.${chosenValue(choice.container)}`,
+        action: 'Make the disk',
+        choices: [choice.format, choice.container],
+    });
+}
 
-    // Files added to a copy of the image: refused at once, in the writer's words, unless the
-    // writer can add to it; then the files are picked.
-    async function addFiles(image) {
-        const turn = open(`Add files to ${image.path}`);
-        const bytes = await bytesOf(image.source);
-        const { error } = await atari.addFiles(bytes, []);
-        if (turn !== current) return;
-        if (error) {
-            view.body.append(element('p', `The page does not add files to ${image.path}: ${error}`, 'refusal'));
-            say(`No files can be added to ${image.path}.`);
-            return;
-        }
-        const pick = element('input');
-        Object.assign(pick, { type: 'file', multiple: true, id: 'disk-pick' });
-        const label = element('label', 'Choose files to add ', 'pick');
-        label.append(pick);
-        view.body.append(element('p', `The files go onto a copy of ${image.path}, which downloads under a name of its own; ${image.path} itself stays as it is.`), label);
-        pick.addEventListener('change', async () => {
-            const sources = [...pick.files].map((file) => ({ name: file.name, shown: file.name, size: file.size, blob: file }));
-            pick.value = '';
-            label.remove();
-            const files = await read(sources);
-            if (turn !== current) return;
-            const taken = image.tree.filter((each) => each.depth === 0).map((each) => each.entry.name);
-            const own = image.parts.at(-1);
-            const dot = own.lastIndexOf('.');
-            const add = (writing) => atari.addFiles(bytes, writing);
-            await plan(files, {
-                taken,
-                attempt: add,
-                make: add,
-                name: () => (dot > 0 ? `${own.slice(0, dot)}-added${own.slice(dot)}` : `${own}-added`),
-                action: 'Add them to a copy of the disk',
-            });
-        });
+// The name of the image with files added: the image's own, with -added before its extension.
+function addedName(image) {
+    const own = image.parts.at(-1);
+    const dot = own.lastIndexOf('.');
+    return dot > 0 ? `${own.slice(0, dot)}-added${own.slice(dot)}` : `${own}-added`;
+}
+
+// The files picked to add to the image (whose bytes are bytes), planned in the panel's turn.
+async function planPicked(panel, { image, bytes, turn, pick, label }) {
+    const sources = [...pick.files].map((file) => ({ name: file.name, shown: file.name, size: file.size, blob: file }));
+    pick.value = '';
+    label.remove();
+    const files = await readFiles(sources);
+    if (turn !== panel.turn) return;
+    const taken = image.tree.filter((each) => each.depth === 0).map((each) => each.entry.name);
+    const add = (writing) => addFiles(panel.atari, bytes, writing);
+    await planDisk(panel, files, { taken, attempt: add, make: add, name: () => addedName(image), action: 'Add them to a copy of the disk' });
+}
+
+// Files added to a copy of the image: refused at once, in the writer's words, unless the
+// writer can add to it; then the files are picked.
+export async function planAddedFiles(panel, image) {
+    const turn = openPanel(panel, `Add files to ${image.path}`);
+    const bytes = await bytesOf(image.source);
+    const { error } = await addFiles(panel.atari, bytes, []);
+    if (turn !== panel.turn) return;
+    if (error) {
+        panel.view.body.append(element('p', `The page does not add files to ${image.path}: ${error}`, 'refusal'));
+        panel.say(`No files can be added to ${image.path}.`);
+        return;
     }
-
-    function close() {
-        ++current;
-        revokeIn(view.body);
-        view.body.replaceChildren();
-        view.section.hidden = true;
-    }
-
-    return { makeDisk, addFiles, close };
+    const pick = element('input');
+    Object.assign(pick, { type: 'file', multiple: true, id: 'disk-pick' });
+    const label = element('label', 'Choose files to add ', 'pick');
+    label.append(pick);
+    panel.view.body.append(element('p', `The files go onto a copy of ${image.path}, which downloads under a name of its own; ${image.path} itself stays as it is.`), label);
+    pick.addEventListener('change', () => planPicked(panel, { image, bytes, turn, pick, label }));
 }

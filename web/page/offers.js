@@ -58,14 +58,15 @@ function offer(place, what, say) {
     place.replaceChildren(start);
 }
 
-// The offers, made again for the list as it is now; readableOnly is the filter.
-export function offerZips(list, readableOnly, place, say) {
+// The offers, made again for the list as it is now, in view.zip and in each disk image's place
+// (view.zipPlaces); readableOnly is the filter.
+export function offerZips(list, readableOnly, view, say) {
     const kind = readableOnly ? 'text file' : 'converted file';
     const all = list.entries.filter((entry) => isZippable(entry, readableOnly));
     const sources = new Set(all.map((entry) => entry.image));
     // Not when all of it is one disk image, whose own zip is the same.
     const whole = all.length >= 2 && (sources.size > 1 || sources.has(null));
-    offer(place, whole && {
+    offer(view.zip, whole && {
         name: list.zipName,
         label: `Zip all ${counted(all.length, kind)} as ${list.zipName}`,
         files: all.map((entry) => zipped(entry, entry.parts)),
@@ -73,7 +74,7 @@ export function offerZips(list, readableOnly, place, say) {
     for (const image of list.containers) {
         if (!image.files) continue;
         const files = image.files.filter((entry) => isZippable(entry, readableOnly));
-        offer(image.zipPlace, files.length > 0 && {
+        offer(view.zipPlaces.get(image), files.length > 0 && {
             name: image.zipName,
             label: `Zip its ${counted(files.length, kind)} as ${image.zipName}`,
             files: files.map((entry) => zipped(entry, entry.diskParts)),

@@ -81,70 +81,83 @@ function drawnCell(document, byte, name) {
     return span;
 }
 
-// names maps a control code's byte to its name, which is shown in braces. Runs of plain characters share one text
-// node, and each stretch of inverse video within a row one span, so that 64 KiB stay quick to
-// draw; the style says where a stretch starts and ends, in words that only a screen reader reads.
+// The drawing as far as it has come: its lines; the line and the row being drawn (none between
+// lines), and the cells in the row; where characters go, the row or the stretch of inverse video
+// at its end; the plain characters not yet added there; and each drawn cell made, to be cloned.
+const newDrawing = (document, names) => ({
+    document, names, fragment: document.createDocumentFragment(), made: new Map(), line: null, row: undefined, cells: 0, target: undefined, run: '',
+});
+
+function span(document, className) {
+    const node = document.createElement('span');
+    node.className = className;
+    return node;
+}
+
+function flush(drawing) {
+    if (!drawing.run) return;
+    drawing.target.append(drawing.run);
+    drawing.run = '';
+}
+
+function newRow(drawing) {
+    flush(drawing);
+    drawing.row = span(drawing.document, 'row');
+    drawing.line.append(drawing.row);
+    drawing.target = drawing.row;
+    drawing.cells = 0;
+}
+
+function newLine(drawing) {
+    drawing.line = span(drawing.document, 'line');
+    drawing.fragment.append(drawing.line);
+    newRow(drawing);
+}
+
+function setInverse(drawing, inverse) {
+    const { row, target } = drawing;
+    if (inverse === (target !== row)) return;
+    flush(drawing);
+    drawing.target = inverse ? row.appendChild(span(drawing.document, 'inverse')) : row;
+}
+
+function endLine(drawing) {
+    if (!drawing.line) newLine(drawing);
+    setInverse(drawing, false);
+    flush(drawing);
+    drawing.row.append('\n');
+    drawing.line = null;
+}
+
+function drawByte(drawing, byte) {
+    if (!drawing.line) newLine(drawing);
+    else if (drawing.cells === screenRow) newRow(drawing);
+    const shown = cell(byte);
+    setInverse(drawing, shown.inverse);
+    ++drawing.cells;
+    const name = drawing.names.get(byte);
+    if (shown.drawn || name) {
+        flush(drawing);
+        const { made } = drawing;
+        if (!made.has(byte)) made.set(byte, drawnCell(drawing.document, byte, name));
+        drawing.target.append(made.get(byte).cloneNode(true));
+    } else {
+        drawing.run += shown.text;
+    }
+}
+
+// names maps a control code's byte to its name, which is shown in braces. Runs of plain characters
+// share one text node, and each stretch of inverse video within a row one span, so that 64 KiB
+// stay quick to draw; the style says where a stretch starts and ends, in words that only a screen
+// reader reads.
 export function drawPreview(element, bytes, { names = typedInNames } = {}) {
     const document = element.ownerDocument;
     addShapes(document);
-    const fragment = document.createDocumentFragment();
-    const made = new Map();
-    const span = (className) => {
-        const node = document.createElement('span');
-        node.className = className;
-        return node;
-    };
-    let line = null;
-    let row;
-    let cells;
-    // Where characters go: the row, or the stretch of inverse video at its end.
-    let target;
-    let run = '';
-    const flush = () => {
-        if (!run) return;
-        target.append(run);
-        run = '';
-    };
-    const newRow = () => {
-        flush();
-        row = span('row');
-        line.append(row);
-        target = row;
-        cells = 0;
-    };
-    const newLine = () => {
-        line = span('line');
-        fragment.append(line);
-        newRow();
-    };
-    const setInverse = (inverse) => {
-        if (inverse === (target !== row)) return;
-        flush();
-        target = inverse ? row.appendChild(span('inverse')) : row;
-    };
+    const drawing = newDrawing(document, names);
     for (const byte of bytes) {
-        if (byte === endOfLine) {
-            if (!line) newLine();
-            setInverse(false);
-            flush();
-            row.append('\n');
-            line = null;
-            continue;
-        }
-        if (!line) newLine();
-        else if (cells === screenRow) newRow();
-        const shown = cell(byte);
-        setInverse(shown.inverse);
-        ++cells;
-        const name = names.get(byte);
-        if (shown.drawn || name) {
-            flush();
-            if (!made.has(byte)) made.set(byte, drawnCell(document, byte, name));
-            target.append(made.get(byte).cloneNode(true));
-        } else {
-            run += shown.text;
-        }
+        if (byte === endOfLine) endLine(drawing);
+        else drawByte(drawing, byte);
     }
-    if (line) flush();
-    element.replaceChildren(fragment);
+    if (drawing.line) flush(drawing);
+    element.replaceChildren(drawing.fragment);
 }

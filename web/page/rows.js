@@ -2,9 +2,10 @@
 // allows; a disk image's row, with a row for each of its folders and files.
 import { button, counted, element, link, revokeIn, sizeText } from './dom.js';
 import { dialectChoices } from './dialects.js';
+import { State } from './entries.js';
 import { textForms } from './forms.js';
 import { shownPart } from './images.js';
-import { isReadable, kinds } from './kinds.js';
+import { isReadable, kindAdvice, kindLabels } from './kinds.js';
 
 const unaffected = 'The other files are not affected.';
 // A message as a sentence, ended by its stop.
@@ -23,16 +24,16 @@ function contents(entry, act) {
     const asItIs = names.asItIs ? [link(blob, names.asItIs, `Download ${names.asItIs} as it is${entry.image ? ' on the disk' : ''}`)] : [];
     const preview = () => button('Preview', () => act.preview(entry), `Preview ${entry.shown}`);
     switch (state) {
-    case 'error':
+    case State.error:
         return {
             about: 'could not be read',
             message: `If it was moved or changed since it was chosen, choose it again. What went wrong: ${sentence(entry.error)} ${unaffected}`,
         };
-    case 'damaged':
+    case State.damaged:
         return size
             ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.asItIs, `Download the ${sizeText(size)} that could be read`)] }
             : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: copy it again from another disk, if you have one. ${unaffected}` };
-    case 'listed': {
+    case State.listed: {
         const { problems } = entry;
         return {
             message: `Listed as ${entry.listed.dialect}` + (problems.length ? `, with ${counted(problems.length, 'problem')}:` : '.'),
@@ -41,13 +42,13 @@ function contents(entry, act) {
                 link(() => entry.converted, names.converted, `Download ${names.converted}`), ...asItIs, preview()],
         };
     }
-    case 'converted':
+    case State.converted:
         return { actions: [link(() => entry.converted, names.converted, `Download ${names.converted}`), ...asItIs, preview()] };
-    case 'empty':
+    case State.empty:
         return { about: 'empty', actions: asItIs };
-    case 'flagged':
+    case State.flagged:
         return {
-            message: kinds[entry.kind].advice(entry.kindDetail),
+            message: kindAdvice[entry.kind](entry.kindDetail),
             more: entry.problems?.length ? [problemList(entry.problems)] : [],
             actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${entry.shown}`), ...asItIs],
         };
@@ -56,13 +57,14 @@ function contents(entry, act) {
     }
 }
 
-// The entry's row, made or made again.
-export function renderEntry(entry, act) {
-    const row = entry.row ?? element('li');
-    entry.row = row;
+// The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do.
+export function renderEntry(entry, view) {
+    const { act, rows } = view;
+    if (!rows.has(entry)) rows.set(entry, element('li'));
+    const row = rows.get(entry);
     const { about, message, more = [], actions = [] } = contents(entry, act);
     const extras = [textForms(entry, act), dialectChoices(entry, act)];
-    const kind = about ? undefined : kinds[entry.kind]?.label;
+    const kind = about ? undefined : kindLabels[entry.kind];
     revokeIn(row);
     row.dataset.name = entry.path;
     row.dataset.state = entry.state;
@@ -76,35 +78,40 @@ export function renderEntry(entry, act) {
     return row;
 }
 
+// A folder's row, and a disk image's, say 'damaged' and 'error' as an entry's do, and else
+// 'folder' and 'read'.
 function folderRow(image, { entry, parts }) {
     const row = element('li');
     row.dataset.name = `${image.path}/${parts.join('/')}`;
-    row.dataset.state = entry.damage ? 'damaged' : 'folder';
+    row.dataset.state = entry.damage ? State.damaged : 'folder';
     row.append(element('strong', `${parts.map(shownPart).join('/')}/`), ' ', element('span', 'folder'),
         ...(entry.damage ? [element('p', `Damaged: ${entry.damage}. ${unaffected}`)] : []));
     return row;
 }
 
-// A disk image's row: what it is, the place of its zip, and a row for each of its folders and
-// files in tree order, or why it was not read. Its files' rows are the entries' own.
-export function renderImage(image, act) {
+// A disk image's row: what it is, the place of its zip (which view.zipPlaces keeps), and a row for
+// each of its folders and files in tree order, or why it was not read. Its files' rows are the
+// entries' own.
+export function renderImage(image, view) {
     const row = element('li', '', 'image');
     row.dataset.name = image.path;
     row.append(element('strong', image.path), ' ');
     if (image.refused) {
-        row.dataset.state = 'error';
+        row.dataset.state = State.error;
         row.append(element('span', 'not read'), element('p', image.refused));
         return row;
     }
+    const zipPlace = element('div', '', 'actions zip');
+    view.zipPlaces.set(image, zipPlace);
     row.dataset.state = 'read';
     const adding = element('div', '', 'actions');
-    adding.append(button('Add files to this disk', () => act.addFiles(image), `Add files to this disk: ${image.path}`));
+    adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
     row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`));
     if (image.damage) row.append(element('p', `The image itself is damaged: ${image.damage}. Its files below are what could be read.`));
-    row.append(image.zipPlace, adding);
+    row.append(zipPlace, adding);
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);
-    inside.append(...image.tree.map((each) => (each.file ? renderEntry(each.file, act) : folderRow(image, each))));
+    inside.append(...image.tree.map((each) => (each.file ? renderEntry(each.file, view) : folderRow(image, each))));
     row.append(inside);
     return row;
 }

@@ -9,14 +9,12 @@ import puppeteer from 'puppeteer-core';
 // axe-core's script, which a test runs in the page to check its accessibility.
 export const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-export const browsers = ['chromium', 'firefox'];
-// name is one of browsers; the profile and downloads go in a new folder under output.
-export async function launch(name, output) {
-    mkdirSync(output, { recursive: true });
-    const profile = mkdtempSync(join(output, `${name}-profile-`));
-    const downloads = mkdtempSync(join(output, `${name}-downloads-`));
-    const browser = name === 'chromium'
-        ? await puppeteer.launch({
+// The browsers that the tests run in, as Debian installs them: how each is launched with a fresh
+// profile (and downloads, where the browser keeps them), and, for one that downloads into a folder
+// of each tab's own, how a tab is pointed at its folder.
+const engines = {
+    chromium: {
+        options: (profile) => ({
             browser: 'chrome',
             executablePath: '/usr/bin/chromium',
             headless: true,
@@ -26,8 +24,14 @@ export async function launch(name, output) {
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--disable-default-apps', '--disable-gpu',
             ],
-        })
-        : await puppeteer.launch({
+        }),
+        async downloadInto(tab, folder) {
+            const session = await tab.createCDPSession();
+            await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+        },
+    },
+    firefox: {
+        options: (profile, downloads) => ({
             browser: 'firefox',
             executablePath: '/usr/bin/firefox-esr',
             headless: true,
@@ -38,17 +42,28 @@ export async function launch(name, output) {
                 'browser.download.useDownloadDir': true,
                 'browser.download.always_ask_before_handling_new_types': false,
             },
-        });
+        }),
+    },
+};
+
+export const browsers = Object.keys(engines);
+// name is one of browsers; the profile and downloads go in a new folder under output.
+export async function launch(name, output) {
+    mkdirSync(output, { recursive: true });
+    const profile = mkdtempSync(join(output, `${name}-profile-`));
+    const downloads = mkdtempSync(join(output, `${name}-downloads-`));
+    const browser = await puppeteer.launch(engines[name].options(profile, downloads));
     return { name, browser, downloads, output };
 }
 
 // A fresh tab on the page, ready to convert, that records every request other than the page's
-// own load. before runs in the page before its own script, given args. Chromium downloads into a folder of
-// the tab's own, where a name taken is replaced; Firefox into the browser's, where it gets a new
-// name.
+// own load. before runs in the page before its own script, given args. Chromium downloads into a
+// folder of the tab's own, where a name taken is replaced; Firefox into the browser's, where it
+// gets a new name.
 export async function openPage({ name, browser, downloads: browserDownloads, output }, page, before, ...args) {
     const pageUrl = pathToFileURL(page).href;
-    const downloads = name === 'chromium' ? mkdtempSync(join(output, `${name}-downloads-`)) : browserDownloads;
+    const { downloadInto } = engines[name];
+    const downloads = downloadInto ? mkdtempSync(join(output, `${name}-downloads-`)) : browserDownloads;
     const tab = await browser.newPage();
     const requests = [];
     const errors = [];
@@ -56,10 +71,7 @@ export async function openPage({ name, browser, downloads: browserDownloads, out
         if (request.url() !== pageUrl) requests.push(request.url());
     });
     tab.on('pageerror', (error) => errors.push(error.message));
-    if (name === 'chromium') {
-        const session = await tab.createCDPSession();
-        await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-    }
+    if (downloadInto) await downloadInto(tab, downloads);
     if (before) await tab.evaluateOnNewDocument(before, ...args);
     await tab.goto(pageUrl);
     await tab.waitForSelector('html[data-ready]');

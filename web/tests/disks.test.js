@@ -1,20 +1,20 @@
-// Disk images and SAVEd BASIC in the page, in Chromium and Firefox ESR: the sample disks (DOS 2,
-// MyDOS, SpartaDOS and BW-DOS, and a DCM archive) and programs that the native build's own writer
-// makes (atari/tests/write-samples) are picked and dropped, and every download is compared byte
-// for byte with the files that the writers put beside them, each converted text with the native
-// program's, and each Unicode form with the Atari module's.
+// Disk images and SAVEd BASIC in the page, in each browser: the sample disks and programs picked
+// and dropped, every download byte for byte what the writer, the native program or the module give.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { test } from 'node:test';
 import { deflateSync, unzipSync, zipSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { axeSource, browsers, convertAnyway, download, downloadZip, drop, launch, openPage } from './browsers.js';
+import { listBasic } from '../page/atari-files.js';
+import { toUnicode } from '../page/atari-text.js';
+import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
+import { eachBrowser } from './each-browser.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
-const unicode = async (bytes) => Buffer.from(await atari.toUnicode(bytes));
+const unicode = async (bytes) => Buffer.from(await toUnicode(atari, bytes));
 
 mkdirSync(output, { recursive: true });
 const samples = mkdtempSync(join(output, 'samples-'));
@@ -131,249 +131,241 @@ async function checkImage(tab, downloads, at, image, about, notText, dates = {})
     return zipped;
 }
 
-for (const name of browsers) {
-    describe(name, () => {
-        let browser;
-        before(async () => {
-            browser = await launch(name, output);
-        });
-        after(() => browser?.browser.close());
-
-        test('each sample image lists its files, and every download and the zip are byte for byte', async () => {
-            for (const [image, about, notText, dates] of images) {
-                const { tab, requests, errors, downloads } = await openPage(browser, page);
-                await (await tab.$('#pick')).uploadFile(join(disks, image));
-                await tab.waitForFunction(() => document.getElementById('status').textContent);
-                await checkImage(tab, downloads, image, image, about, notText, dates);
-                assert.deepEqual(errors, []);
-                assert.deepEqual(requests, []);
-                await tab.close();
-            }
-        });
-
-        test('a zip of images, one in a zip of its own, opens as if each were dropped, byte for byte', async () => {
-            const chosen = [images[0], images[4], images[7]];
-            const [dos20s, mydos, basic] = chosen.map(([image]) => readFileSync(join(disks, image)));
-            const zip = zipSync({ 'disks/dos20s.atr': dos20s, 'disks/mydos.atr': mydos, 'more.zip': zipSync({ 'basic.atr': basic }) });
+eachBrowser((browser, name) => {
+    test('each sample image lists its files, and every download and the zip are byte for byte', async () => {
+        for (const [image, about, notText, dates] of images) {
             const { tab, requests, errors, downloads } = await openPage(browser, page);
-            await drop(tab, [['samples.zip', zip]]);
+            await (await tab.$('#pick')).uploadFile(join(disks, image));
             await tab.waitForFunction(() => document.getElementById('status').textContent);
-            const at = ['samples.zip/disks/dos20s.atr', 'samples.zip/disks/mydos.atr', 'samples.zip/more.zip/basic.atr'];
-            const all = new Map();
-            for (const [index, [image, about, notText]] of chosen.entries()) {
-                const zipped = await checkImage(tab, downloads, at[index], image, about, notText);
-                for (const [path, bytes] of zipped) all.set(`${at[index]}/${path}`, bytes);
-            }
-            await tab.screenshot({ path: join(output, `zip-input-${name}.png`), fullPage: true });
-            // One zip of all, each image a folder in it.
-            const whole = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-            assert.deepEqual(Object.keys(whole).sort(), [...all.keys()].sort());
-            for (const [path, bytes] of Object.entries(whole)) assert.ok(Buffer.from(bytes).equals(all.get(path)), path);
+            await checkImage(tab, downloads, image, image, about, notText, dates);
             assert.deepEqual(errors, []);
             assert.deepEqual(requests, []);
-        });
-
-        test('crafted disks: folders named with blanks or twice, and names alike but for case, give one row and one name each', async () => {
-            const mydos = readFileSync(join(disks, 'mydos.atr'));
-            const dos20s = readFileSync(join(disks, 'dos20s.atr'));
-            const blank = rename(rename(mydos, 'GAMES', ''), 'OLD', '');
-            const twice = Buffer.from(mydos);
-            const games = entryOf(twice, 'GAMES');
-            twice.copy(twice, games + 32, games, games + 16);
-            const alike = rename(rename(rename(dos20s, 'EMPTY.TXT', 'SAME.TXT'), 'ONE.LST', 'SAME.TXT'), 'MANY.LST', 'same.txt');
-            // GAME.COM starts past the disk's last sector: nothing of it can be read.
-            alike.writeUInt16LE(9999, entryOf(alike, 'GAME.COM') + 3);
-            const mydosFiles = filesOf('mydos.atr');
-            const cases = [
-                ['blank.atr', blank, [
-                    ['README.TXT', 'flagged'], ['', 'folder'], ['/GAME.LST', 'converted'], ['/EMPTY.DAT', 'empty'],
-                    ['/', 'folder'], ['//OLD.LST', 'converted'], ['LAST.LST', 'converted']],
-                ['_/GAME.LST.txt', '_/_/OLD.LST.txt', 'LAST.LST.txt']],
-                ['twice.atr', twice, [
-                    ['README.TXT', 'flagged'], ['GAMES', 'folder'], ['GAMES/GAME.LST', 'converted'], ['GAMES/EMPTY.DAT', 'empty'],
-                    ['GAMES/OLD', 'folder'], ['GAMES/OLD/OLD.LST', 'converted'], ['LAST.LST', 'converted'], ['GAMES', 'damaged']],
-                ['GAMES/GAME.LST.txt', 'GAMES/OLD/OLD.LST.txt', 'LAST.LST.txt']],
-                ['alike.atr', alike, [
-                    ['SAME.TXT', 'empty'], ['SAME.TXT', 'flagged'], ['same.txt', 'converted'], ['GAME.BAS', 'flagged'], ['GAME.COM', 'damaged']],
-                ['SAME.TXT.txt', 'same.txt (2).txt'], 1],
-            ];
-            // anyway: the row, by its place, of a file that is not text but is converted all the same.
-            for (const [image, bytes, rows, zipped, anyway] of cases) {
-                const { tab, errors, downloads } = await openPage(browser, page);
-                await drop(tab, [[image, bytes]]);
-                await tab.waitForFunction(() => document.getElementById('status').textContent);
-                assert.deepEqual(await tab.$$eval(`${row(image)} li:not(.problems li)`, (found) => found.map((li) => [li.dataset.name, li.dataset.state])),
-                    rows.map(([path, state]) => [`${image}/${path}`, state]), image);
-                if (anyway !== undefined) await convertAnyway(tab, `${row(image)} .files > li:nth-child(${anyway + 1})`);
-                await tab.screenshot({ path: join(output, `crafted-${image}-${name}.png`), fullPage: true });
-                const zip = unzipSync(readFileSync(await downloadZip(tab, downloads, `${row(image)} .zip`)));
-                assert.deepEqual(Object.keys(zip), zipped, image);
-                if (image !== 'alike.atr') {
-                    assert.ok(Buffer.from(zip[zipped[1]]).equals(nativeConversion(mydosFiles.get('GAMES/OLD/OLD.LST'))));
-                    continue;
-                }
-                // Every download of the disk under a name of its own, ignoring case.
-                const names = await tab.$$eval(`${row(image)} .files a[download]`, (links) => links.map((a) => a.download));
-                // The empty file is offered as it is; the data, converted anyway, has no Unicode form.
-                assert.deepEqual(names, ['SAME.TXT', 'SAME.TXT (2).txt', 'SAME (2).TXT',
-                    'same.txt.txt', 'same (3).txt', 'same.txt.utf8.txt', 'GAME.BAS']);
-                // The damaged file of which nothing was read: no link, and no kind.
-                assert.deepEqual(await tab.$eval(row(`${image}/GAME.COM`), (li) => [li.querySelector('span').textContent, li.querySelector('p').textContent]),
-                    ['nothing could be read', 'Damaged: sector 9999 is outside the disk\'s sectors 1–720, yet the directory starts the file there. Nothing of it could be read: copy it again from another disk, if you have one. The other files are not affected.']);
-                const same = readFileSync(await download(downloads, () => tab.click(anchor(`${image}/same.txt`, 'same (3).txt'))));
-                assert.ok(same.equals(filesOf('dos20s.atr').get('MANY.LST')));
-                assert.deepEqual(errors, []);
-            }
-        });
-
-        test('SAVEd programs dropped alone and on a disk image list as LIST writes them', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
-            await drop(tab, [['HELLO.BAS', program('HELLO.BAS')], ['TURBO.BAS', program('TURBO.BAS')],
-                ['DAMAGED.BAS', program('DAMAGED.BAS')], ['basic.atr', readFileSync(join(disks, 'basic.atr'))],
-                ['HELLO.LST', hello]]);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            assert.equal(await tab.$eval('#status', (p) => p.textContent), '8 of 8 converted, 6 of them listed from SAVEd BASIC. Download each file from its row, or them all in one zip.');
-
-            const cases = [
-                ['HELLO', 'Atari BASIC', []],
-                ['TURBO', 'Turbo-BASIC XL', []],
-                ['DAMAGED', 'Atari BASIC', ['line 20: the line length is 0, shorter than a line: the lines after it cannot be found']],
-            ];
-            for (const [base, dialect, problems] of cases) {
-                const listing = program(`${base}.LST`);
-                // The disk's downloads come second, and so take the second of each name.
-                for (const [at, name] of [[`${base}.BAS`, `${base}.BAS`], [`basic.atr/${base}.BAS`, `${base}.BAS (2)`]]) {
-                    const shown = await tab.$eval(row(at), (li) => ({
-                        message: li.querySelector(':scope > p').textContent,
-                        problems: [...li.querySelectorAll('.problems li')].map((item) => item.textContent),
-                    }));
-                    assert.equal(shown.message, `Listed as ${dialect}${problems.length ? ', with 1 problem:' : '.'}`, at);
-                    assert.deepEqual(shown.problems, problems, at);
-                    const listed = readFileSync(await download(downloads, () => tab.click(anchor(at, `${name}.LST`))));
-                    assert.ok(listed.equals(listing), at);
-                    const text = readFileSync(await download(downloads, () => tab.click(anchor(at, `${name}.txt`))));
-                    assert.ok(text.equals(nativeConversion(listing)), at);
-                }
-                // The preview is the listing's bytes, as the Atari showed them.
-                await tab.click(`${row(`${base}.BAS`)} button`);
-                await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {},
-                    `Preview of ${base}.BAS, listed as ${dialect}`);
-                assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), listing.toString('latin1').replaceAll('\x9b', '\n'));
-            }
-
-            // All in one zip, the disk as a folder, each name as the file's own with .txt added.
-            const all = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-            const names = ['DAMAGED.BAS.txt', 'HELLO.BAS.txt', 'HELLO.LST.txt', 'TURBO.BAS.txt'];
-            assert.deepEqual(Object.keys(all).sort(), [...names, ...names.map((file) => `basic.atr/${file}`)]);
-            for (const at of ['', 'basic.atr/']) {
-                assert.ok(Buffer.from(all[`${at}TURBO.BAS.txt`]).equals(nativeConversion(program('TURBO.LST'))), at);
-            }
-            assert.ok(Buffer.from(all['HELLO.LST.txt']).equals(nativeConversion(hello)));
-            assert.ok(Buffer.from(all['basic.atr/HELLO.LST.txt']).equals(nativeConversion(program('HELLO.LST'))));
-            assert.deepEqual(requests, []);
-        });
-
-        test('a damaged file and a disk of another file system are named, and the rest is read', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            // A file named as an image but holding none is read as one, and says why it is none.
-            const picture = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 155, 127]);
-            await drop(tab, [['boot.atr', boot], ['damaged.atr', readFileSync(join(disks, 'damaged.atr'))], ['PICTURE.ATR', picture]]);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            assert.equal(await tab.$eval('#status', (p) => p.textContent),
-                '0 of 5 converted, 3 not text, 1 empty, 1 damaged, 2 disk images not read. Nothing was converted: each row says why, and what to do.');
-            assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-                ['error', 'A disk image that the page does not read: a boot disk: it starts a program by itself and holds no DOS directory. Open it in an emulator.']);
-            assert.deepEqual(await tab.$eval(row('PICTURE.ATR'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-                ['error', 'Not a disk image that the page knows: neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
-            assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
-                /^Damaged: the chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
-            const readable = readFileSync(await download(downloads, () => tab.click(anchor('damaged.atr/MANY.LST', 'MANY.LST'))));
-            assert.ok(readable.equals(filesOf('damaged.atr').get('MANY.LST')));
-            assert.equal(readable.length, 3 * 125);
-            assert.deepEqual(requests, []);
-        });
-
-        test('a program that either dialect lists says why it took one, and lists as the other when asked, under the same names', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            const saved = program('HELLO.BAS');
-            await drop(tab, [['HELLO.BAS', saved], ['TURBO.BAS', program('TURBO.BAS')]]);
-            await tab.waitForSelector(`${row('HELLO.BAS')}[data-state="listed"]`);
-            await tab.waitForSelector(`${row('TURBO.BAS')}[data-state="listed"]`);
-            const told = (at) => tab.$eval(row(at), (li) => [li.querySelector(':scope > p').textContent,
-                li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll('button')].map((b) => b.textContent)]);
-            const expected = async (dialect) => {
-                const listed = await atari.listBasic(saved, dialect);
-                return [`Listed as ${listed.dialect}.`, listed.reason];
-            };
-            assert.deepEqual(await told('HELLO.BAS'), [...(await expected()), ['Preview', 'To Atari', 'List as Turbo-BASIC XL'].filter((b) => b !== 'To Atari')]);
-            assert.match((await told('HELLO.BAS'))[1], /^Listed as Atari BASIC: every token is Atari BASIC's\./);
-            // Turbo-BASIC XL's own tokens allow no other dialect.
-            assert.deepEqual((await told('TURBO.BAS'))[2], ['Preview']);
-
-            await tab.click(`${row('HELLO.BAS')} button[aria-label="List as Turbo-BASIC XL: HELLO.BAS"]`);
-            await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('as asked'), {}, `${row('HELLO.BAS')} > p.note`);
-            assert.deepEqual(await told('HELLO.BAS'), [...(await expected('Turbo-BASIC XL')), ['Preview', 'List as Atari BASIC']]);
-            assert.equal(await tab.evaluate(() => document.activeElement.download), 'HELLO.BAS.LST');
-            const { listing } = await atari.listBasic(saved, 'Turbo-BASIC XL');
-            for (const [file, bytes] of [['HELLO.BAS.LST', Buffer.from(listing)], ['HELLO.BAS.txt', nativeConversion(listing)],
-                ['HELLO.BAS.utf8.txt', await unicode(listing)]]) {
-                assert.ok(readFileSync(await download(downloads, () => tab.click(anchor('HELLO.BAS', file)))).equals(bytes), file);
-            }
-            assert.deepEqual(requests, []);
-        });
-
-        test('a DCM archive, told by its signature, that ends early says so, and offers what could be read', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            const archive = readFileSync(join(disks, 'dos20s.dcm'));
-            // Its last byte gone, every file is whole; at half its length, no directory is left.
-            await drop(tab, [['CUT.ARC', archive.subarray(0, archive.length - 1)], ['half.dcm', archive.subarray(0, archive.length / 2)]]);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
-                li.querySelector(':scope > p').textContent]);
-            assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
-            assert.match(cut[2], new RegExp(`^The image itself is damaged: the DCM archive is damaged at byte ${archive.length - 1}, in pass 3: the archive ends before the pass does; the \\d+ sectors decoded before are kept\\. Its files below are what could be read\\.$`));
-            const many = readFileSync(await download(downloads, () => tab.click(anchor('CUT.ARC/MANY.LST', 'MANY.LST.txt'))));
-            assert.ok(many.equals(nativeConversion(filesOf('dos20s.dcm').get('MANY.LST'))));
-            assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
-                /^A damaged disk image: the DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. What is left is [^.]+\. Make the image again from the disk, or from another copy, if you can\.$/);
-            assert.deepEqual(requests, []);
-        });
-
-        test('a disk listing from the keyboard, at 320 px, light and dark, with no accessibility violation', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            await drop(tab, [['basic.atr', readFileSync(join(disks, 'basic.atr'))]]);
-            await tab.waitForSelector('#preview-section:not([hidden])');
-            await tab.setViewport({ width: 320, height: 640 });
-            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-
-            // Tab reaches the pickers, the filter, Clear and Make a disk, then the disk's zip, Add files and
-            // its first program's listing, which Enter downloads.
-            const focused = [];
-            for (let presses = 0; presses < 8; ++presses) {
-                await tab.keyboard.press('Tab');
-                focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
-            }
-            assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk',
-                'Zip its 4 converted files as basic.atr.zip', 'Add files to this disk', 'Download HELLO.BAS.LST']);
-            const path = await download(downloads, () => tab.keyboard.press('Enter'));
-            assert.ok(readFileSync(path).equals(program('HELLO.LST')));
-            assert.deepEqual(requests, []);
-
-            // The picture of the page: a disk's files, and a Turbo-BASIC XL program listed.
-            await tab.click(`${row('basic.atr/TURBO.BAS')} button`);
-            await tab.setViewport({ width: 800, height: 700 });
-            await tab.screenshot({ path: join(output, `disk-${name}.png`), fullPage: true });
-            await tab.setViewport({ width: 320, height: 640 });
-
-            if (name !== 'chromium') return;
-            await tab.evaluate(axeSource);
-            for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                await tab.screenshot({ path: join(output, `disk-320-${scheme}-${name}.png`), fullPage: true });
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-            }
-        });
+            await tab.close();
+        }
     });
-}
+
+    test('a zip of images, one in a zip of its own, opens as if each were dropped, byte for byte', async () => {
+        const chosen = [images[0], images[4], images[7]];
+        const [dos20s, mydos, basic] = chosen.map(([image]) => readFileSync(join(disks, image)));
+        const zip = zipSync({ 'disks/dos20s.atr': dos20s, 'disks/mydos.atr': mydos, 'more.zip': zipSync({ 'basic.atr': basic }) });
+        const { tab, requests, errors, downloads } = await openPage(browser, page);
+        await drop(tab, [['samples.zip', zip]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        const at = ['samples.zip/disks/dos20s.atr', 'samples.zip/disks/mydos.atr', 'samples.zip/more.zip/basic.atr'];
+        const all = new Map();
+        for (const [index, [image, about, notText]] of chosen.entries()) {
+            const zipped = await checkImage(tab, downloads, at[index], image, about, notText);
+            for (const [path, bytes] of zipped) all.set(`${at[index]}/${path}`, bytes);
+        }
+        await tab.screenshot({ path: join(output, `zip-input-${name}.png`), fullPage: true });
+        // One zip of all, each image a folder in it.
+        const whole = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
+        assert.deepEqual(Object.keys(whole).sort(), [...all.keys()].sort());
+        for (const [path, bytes] of Object.entries(whole)) assert.ok(Buffer.from(bytes).equals(all.get(path)), path);
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
+    });
+
+    test('crafted disks: folders named with blanks or twice, and names alike but for case, give one row and one name each', async () => {
+        const mydos = readFileSync(join(disks, 'mydos.atr'));
+        const dos20s = readFileSync(join(disks, 'dos20s.atr'));
+        const blank = rename(rename(mydos, 'GAMES', ''), 'OLD', '');
+        const twice = Buffer.from(mydos);
+        const games = entryOf(twice, 'GAMES');
+        twice.copy(twice, games + 32, games, games + 16);
+        const alike = rename(rename(rename(dos20s, 'EMPTY.TXT', 'SAME.TXT'), 'ONE.LST', 'SAME.TXT'), 'MANY.LST', 'same.txt');
+        // GAME.COM starts past the disk's last sector: nothing of it can be read.
+        alike.writeUInt16LE(9999, entryOf(alike, 'GAME.COM') + 3);
+        const mydosFiles = filesOf('mydos.atr');
+        const cases = [
+            ['blank.atr', blank, [
+                ['README.TXT', 'flagged'], ['', 'folder'], ['/GAME.LST', 'converted'], ['/EMPTY.DAT', 'empty'],
+                ['/', 'folder'], ['//OLD.LST', 'converted'], ['LAST.LST', 'converted']],
+            ['_/GAME.LST.txt', '_/_/OLD.LST.txt', 'LAST.LST.txt']],
+            ['twice.atr', twice, [
+                ['README.TXT', 'flagged'], ['GAMES', 'folder'], ['GAMES/GAME.LST', 'converted'], ['GAMES/EMPTY.DAT', 'empty'],
+                ['GAMES/OLD', 'folder'], ['GAMES/OLD/OLD.LST', 'converted'], ['LAST.LST', 'converted'], ['GAMES', 'damaged']],
+            ['GAMES/GAME.LST.txt', 'GAMES/OLD/OLD.LST.txt', 'LAST.LST.txt']],
+            ['alike.atr', alike, [
+                ['SAME.TXT', 'empty'], ['SAME.TXT', 'flagged'], ['same.txt', 'converted'], ['GAME.BAS', 'flagged'], ['GAME.COM', 'damaged']],
+            ['SAME.TXT.txt', 'same.txt (2).txt'], 1],
+        ];
+        // anyway: the row, by its place, of a file that is not text but is converted all the same.
+        for (const [image, bytes, rows, zipped, anyway] of cases) {
+            const { tab, errors, downloads } = await openPage(browser, page);
+            await drop(tab, [[image, bytes]]);
+            await tab.waitForFunction(() => document.getElementById('status').textContent);
+            assert.deepEqual(await tab.$$eval(`${row(image)} li:not(.problems li)`, (found) => found.map((li) => [li.dataset.name, li.dataset.state])),
+                rows.map(([path, state]) => [`${image}/${path}`, state]), image);
+            if (anyway !== undefined) await convertAnyway(tab, `${row(image)} .files > li:nth-child(${anyway + 1})`);
+            await tab.screenshot({ path: join(output, `crafted-${image}-${name}.png`), fullPage: true });
+            const zip = unzipSync(readFileSync(await downloadZip(tab, downloads, `${row(image)} .zip`)));
+            assert.deepEqual(Object.keys(zip), zipped, image);
+            if (image !== 'alike.atr') {
+                assert.ok(Buffer.from(zip[zipped[1]]).equals(nativeConversion(mydosFiles.get('GAMES/OLD/OLD.LST'))));
+                continue;
+            }
+            // Every download of the disk under a name of its own, ignoring case.
+            const names = await tab.$$eval(`${row(image)} .files a[download]`, (links) => links.map((a) => a.download));
+            // The empty file is offered as it is; the data, converted anyway, has no Unicode form.
+            assert.deepEqual(names, ['SAME.TXT', 'SAME.TXT (2).txt', 'SAME (2).TXT',
+                'same.txt.txt', 'same (3).txt', 'same.txt.utf8.txt', 'GAME.BAS']);
+            // The damaged file of which nothing was read: no link, and no kind.
+            assert.deepEqual(await tab.$eval(row(`${image}/GAME.COM`), (li) => [li.querySelector('span').textContent, li.querySelector('p').textContent]),
+                ['nothing could be read', 'Damaged: sector 9999 is outside the disk\'s sectors 1–720, yet the directory starts the file there. Nothing of it could be read: copy it again from another disk, if you have one. The other files are not affected.']);
+            const same = readFileSync(await download(downloads, () => tab.click(anchor(`${image}/same.txt`, 'same (3).txt'))));
+            assert.ok(same.equals(filesOf('dos20s.atr').get('MANY.LST')));
+            assert.deepEqual(errors, []);
+        }
+    });
+
+    test('SAVEd programs dropped alone and on a disk image list as LIST writes them', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
+        await drop(tab, [['HELLO.BAS', program('HELLO.BAS')], ['TURBO.BAS', program('TURBO.BAS')],
+            ['DAMAGED.BAS', program('DAMAGED.BAS')], ['basic.atr', readFileSync(join(disks, 'basic.atr'))],
+            ['HELLO.LST', hello]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), '8 of 8 converted, 6 of them listed from SAVEd BASIC. Download each file from its row, or them all in one zip.');
+
+        const cases = [
+            ['HELLO', 'Atari BASIC', []],
+            ['TURBO', 'Turbo-BASIC XL', []],
+            ['DAMAGED', 'Atari BASIC', ['line 20: the line length is 0, shorter than a line: the lines after it cannot be found']],
+        ];
+        for (const [base, dialect, problems] of cases) {
+            const listing = program(`${base}.LST`);
+            // The disk's downloads come second, and so take the second of each name.
+            for (const [at, name] of [[`${base}.BAS`, `${base}.BAS`], [`basic.atr/${base}.BAS`, `${base}.BAS (2)`]]) {
+                const shown = await tab.$eval(row(at), (li) => ({
+                    message: li.querySelector(':scope > p').textContent,
+                    problems: [...li.querySelectorAll('.problems li')].map((item) => item.textContent),
+                }));
+                assert.equal(shown.message, `Listed as ${dialect}${problems.length ? ', with 1 problem:' : '.'}`, at);
+                assert.deepEqual(shown.problems, problems, at);
+                const listed = readFileSync(await download(downloads, () => tab.click(anchor(at, `${name}.LST`))));
+                assert.ok(listed.equals(listing), at);
+                const text = readFileSync(await download(downloads, () => tab.click(anchor(at, `${name}.txt`))));
+                assert.ok(text.equals(nativeConversion(listing)), at);
+            }
+            // The preview is the listing's bytes, as the Atari showed them.
+            await tab.click(`${row(`${base}.BAS`)} button`);
+            await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {},
+                `Preview of ${base}.BAS, listed as ${dialect}`);
+            assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), listing.toString('latin1').replaceAll('\x9b', '\n'));
+        }
+
+        // All in one zip, the disk as a folder, each name as the file's own with .txt added.
+        const all = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
+        const names = ['DAMAGED.BAS.txt', 'HELLO.BAS.txt', 'HELLO.LST.txt', 'TURBO.BAS.txt'];
+        assert.deepEqual(Object.keys(all).sort(), [...names, ...names.map((file) => `basic.atr/${file}`)]);
+        for (const at of ['', 'basic.atr/']) {
+            assert.ok(Buffer.from(all[`${at}TURBO.BAS.txt`]).equals(nativeConversion(program('TURBO.LST'))), at);
+        }
+        assert.ok(Buffer.from(all['HELLO.LST.txt']).equals(nativeConversion(hello)));
+        assert.ok(Buffer.from(all['basic.atr/HELLO.LST.txt']).equals(nativeConversion(program('HELLO.LST'))));
+        assert.deepEqual(requests, []);
+    });
+
+    test('a damaged file and a disk of another file system are named, and the rest is read', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        // A file named as an image but holding none is read as one, and says why it is none.
+        const picture = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 155, 127]);
+        await drop(tab, [['boot.atr', boot], ['damaged.atr', readFileSync(join(disks, 'damaged.atr'))], ['PICTURE.ATR', picture]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        assert.equal(await tab.$eval('#status', (p) => p.textContent),
+            '0 of 5 converted, 3 not text, 1 empty, 1 damaged, 2 disk images not read. Nothing was converted: each row says why, and what to do.');
+        assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
+            ['error', 'A disk image that the page does not read: a boot disk: it starts a program by itself and holds no DOS directory. Open it in an emulator.']);
+        assert.deepEqual(await tab.$eval(row('PICTURE.ATR'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
+            ['error', 'Not a disk image that the page knows: neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
+        assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
+            /^Damaged: the chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
+        const readable = readFileSync(await download(downloads, () => tab.click(anchor('damaged.atr/MANY.LST', 'MANY.LST'))));
+        assert.ok(readable.equals(filesOf('damaged.atr').get('MANY.LST')));
+        assert.equal(readable.length, 3 * 125);
+        assert.deepEqual(requests, []);
+    });
+
+    test('a program that either dialect lists says why it took one, and lists as the other when asked, under the same names', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        const saved = program('HELLO.BAS');
+        await drop(tab, [['HELLO.BAS', saved], ['TURBO.BAS', program('TURBO.BAS')]]);
+        await tab.waitForSelector(`${row('HELLO.BAS')}[data-state="listed"]`);
+        await tab.waitForSelector(`${row('TURBO.BAS')}[data-state="listed"]`);
+        const told = (at) => tab.$eval(row(at), (li) => [li.querySelector(':scope > p').textContent,
+            li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll('button')].map((b) => b.textContent)]);
+        const expected = async (dialect) => {
+            const listed = await listBasic(atari, saved, dialect);
+            return [`Listed as ${listed.dialect}.`, listed.reason];
+        };
+        assert.deepEqual(await told('HELLO.BAS'), [...(await expected()), ['Preview', 'To Atari', 'List as Turbo-BASIC XL'].filter((b) => b !== 'To Atari')]);
+        assert.match((await told('HELLO.BAS'))[1], /^Listed as Atari BASIC: every token is Atari BASIC's\./);
+        // Turbo-BASIC XL's own tokens allow no other dialect.
+        assert.deepEqual((await told('TURBO.BAS'))[2], ['Preview']);
+
+        await tab.click(`${row('HELLO.BAS')} button[aria-label="List as Turbo-BASIC XL: HELLO.BAS"]`);
+        await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('as asked'), {}, `${row('HELLO.BAS')} > p.note`);
+        assert.deepEqual(await told('HELLO.BAS'), [...(await expected('Turbo-BASIC XL')), ['Preview', 'List as Atari BASIC']]);
+        assert.equal(await tab.evaluate(() => document.activeElement.download), 'HELLO.BAS.LST');
+        const { listing } = await listBasic(atari, saved, 'Turbo-BASIC XL');
+        for (const [file, bytes] of [['HELLO.BAS.LST', Buffer.from(listing)], ['HELLO.BAS.txt', nativeConversion(listing)],
+            ['HELLO.BAS.utf8.txt', await unicode(listing)]]) {
+            assert.ok(readFileSync(await download(downloads, () => tab.click(anchor('HELLO.BAS', file)))).equals(bytes), file);
+        }
+        assert.deepEqual(requests, []);
+    });
+
+    test('a DCM archive, told by its signature, that ends early says so, and offers what could be read', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        const archive = readFileSync(join(disks, 'dos20s.dcm'));
+        // Its last byte gone, every file is whole; at half its length, no directory is left.
+        await drop(tab, [['CUT.ARC', archive.subarray(0, archive.length - 1)], ['half.dcm', archive.subarray(0, archive.length / 2)]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
+            li.querySelector(':scope > p').textContent]);
+        assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
+        assert.match(cut[2], new RegExp(`^The image itself is damaged: the DCM archive is damaged at byte ${archive.length - 1}, in pass 3: the archive ends before the pass does; the \\d+ sectors decoded before are kept\\. Its files below are what could be read\\.$`));
+        const many = readFileSync(await download(downloads, () => tab.click(anchor('CUT.ARC/MANY.LST', 'MANY.LST.txt'))));
+        assert.ok(many.equals(nativeConversion(filesOf('dos20s.dcm').get('MANY.LST'))));
+        assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
+            /^A damaged disk image: the DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. What is left is [^.]+\. Make the image again from the disk, or from another copy, if you can\.$/);
+        assert.deepEqual(requests, []);
+    });
+
+    test('a disk listing from the keyboard, at 320 px, light and dark, with no accessibility violation', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        await drop(tab, [['basic.atr', readFileSync(join(disks, 'basic.atr'))]]);
+        await tab.waitForSelector('#preview-section:not([hidden])');
+        await tab.setViewport({ width: 320, height: 640 });
+        assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+
+        // Tab reaches the pickers, the filter, Clear and Make a disk, then the disk's zip, Add files and
+        // its first program's listing, which Enter downloads.
+        const focused = [];
+        for (let presses = 0; presses < 8; ++presses) {
+            await tab.keyboard.press('Tab');
+            focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+        }
+        assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk',
+            'Zip its 4 converted files as basic.atr.zip', 'Add files to this disk', 'Download HELLO.BAS.LST']);
+        const path = await download(downloads, () => tab.keyboard.press('Enter'));
+        assert.ok(readFileSync(path).equals(program('HELLO.LST')));
+        assert.deepEqual(requests, []);
+
+        // The picture of the page: a disk's files, and a Turbo-BASIC XL program listed.
+        await tab.click(`${row('basic.atr/TURBO.BAS')} button`);
+        await tab.setViewport({ width: 800, height: 700 });
+        await tab.screenshot({ path: join(output, `disk-${name}.png`), fullPage: true });
+        await tab.setViewport({ width: 320, height: 640 });
+
+        if (name !== 'chromium') return;
+        await tab.evaluate(axeSource);
+        for (const scheme of ['light', 'dark']) {
+            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await tab.screenshot({ path: join(output, `disk-320-${scheme}-${name}.png`), fullPage: true });
+            const { violations } = await tab.evaluate(() => window.axe.run(document));
+            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+        }
+    });
+});

@@ -1,20 +1,20 @@
-// The text forms in the page, in Chromium and Firefox ESR: each text's and listing's Unicode form
-// downloads byte for byte as the Atari module writes it, and copies; To Atari gives back the
-// ATASCII of the Unicode form and of a PC's plain text, asks which form a text is where the two
-// read it differently, and names each character that it replaced.
+// The text forms in the page, in each browser: the Unicode form downloaded and copied, and To Atari
+// back to the same ATASCII, asking which form a text is where the two read it differently.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { axeSource, browsers, download, drop, launch, openPage } from './browsers.js';
+import { toUnicode } from '../page/atari-text.js';
+import { axeSource, download, drop, openPage } from './browsers.js';
+import { eachBrowser } from './each-browser.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
-const unicode = async (bytes) => Buffer.from(await atari.toUnicode(bytes));
+const unicode = async (bytes) => Buffer.from(await toUnicode(atari, bytes));
 mkdirSync(output, { recursive: true });
 const samples = mkdtempSync(join(output, 'samples-'));
 execFileSync(sampleWriter, [samples]);
@@ -47,150 +47,142 @@ function clipboard(refuse) {
     });
 }
 
-for (const name of browsers) {
-    describe(name, () => {
-        let browser;
-        before(async () => {
-            browser = await launch(name, output);
-        });
-        after(() => browser?.browser.close());
+eachBrowser((browser, name) => {
+    test('every text and listing downloads in the Unicode form, byte for byte the module\'s, and the plain one is unchanged', async () => {
+        const { tab, requests, errors, downloads } = await openPage(browser, page);
+        await drop(tab, [['LISTING.LST', listing], ['TURBO.BAS', program('TURBO.BAS')], ['listing.lst.UTF8', listing]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        const cases = [
+            ['LISTING.LST', 'LISTING.LST.utf8.txt', listing, 'LISTING.LST.txt'],
+            ['TURBO.BAS', 'TURBO.BAS.utf8.txt', program('TURBO.LST'), 'TURBO.BAS.txt'],
+            // Its converted text would be named as the first file's Unicode form is, but for case.
+            ['listing.lst.UTF8', 'listing.lst.UTF8.utf8.txt', listing, 'listing.lst.UTF8 (2).txt'],
+        ];
+        for (const [file, unicodeFile, atascii, plainFile] of cases) {
+            const got = readFileSync(await download(downloads, () => tab.click(anchor(file, unicodeFile))));
+            assert.ok(got.equals(await unicode(atascii)), file);
+            const plain = readFileSync(await download(downloads, () => tab.click(anchor(file, plainFile))));
+            assert.ok(plain.equals(nativeConversion(atascii)), file);
+        }
+        assert.equal(readFileSync(join(downloads, 'LISTING.LST.utf8.txt'), 'utf8').split('\n')[0], '{ATASCII}');
 
-        test('every text and listing downloads in the Unicode form, byte for byte the module\'s, and the plain one is unchanged', async () => {
-            const { tab, requests, errors, downloads } = await openPage(browser, page);
-            await drop(tab, [['LISTING.LST', listing], ['TURBO.BAS', program('TURBO.BAS')], ['listing.lst.UTF8', listing]]);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            const cases = [
-                ['LISTING.LST', 'LISTING.LST.utf8.txt', listing, 'LISTING.LST.txt'],
-                ['TURBO.BAS', 'TURBO.BAS.utf8.txt', program('TURBO.LST'), 'TURBO.BAS.txt'],
-                // Its converted text would be named as the first file's Unicode form is, but for case.
-                ['listing.lst.UTF8', 'listing.lst.UTF8.utf8.txt', listing, 'listing.lst.UTF8 (2).txt'],
-            ];
-            for (const [file, unicodeFile, atascii, plainFile] of cases) {
-                const got = readFileSync(await download(downloads, () => tab.click(anchor(file, unicodeFile))));
-                assert.ok(got.equals(await unicode(atascii)), file);
-                const plain = readFileSync(await download(downloads, () => tab.click(anchor(file, plainFile))));
-                assert.ok(plain.equals(nativeConversion(atascii)), file);
-            }
-            assert.equal(readFileSync(join(downloads, 'LISTING.LST.utf8.txt'), 'utf8').split('\n')[0], '{ATASCII}');
-
-            // The Unicode form opened in a tab of its own reads as the Atari showed the listing.
-            const shown = await browser.browser.newPage();
-            await shown.setViewport({ width: 640, height: 200 });
-            await shown.goto(pathToFileURL(join(downloads, 'LISTING.LST.utf8.txt')).href);
-            assert.equal(await shown.evaluate(() => document.body.innerText.trimEnd()),
-                (await unicode(listing)).toString('utf8').trimEnd());
-            await shown.screenshot({ path: join(output, `unicode-${name}.png`) });
-            await shown.close();
-            assert.deepEqual(errors, []);
-            assert.deepEqual(requests, []);
-        });
-
-        test('a real listing downloads in the Unicode form byte for byte', async (t) => {
-            if (!existsSync(corpusListing)) return t.skip(`no ${corpusListing.pathname} beside the source tree`);
-            const real = readFileSync(corpusListing);
-            const { tab, downloads } = await openPage(browser, page);
-            await drop(tab, [['TEXTSCRL.LIS', real]]);
-            await tab.waitForSelector(`${row('TEXTSCRL.LIS')}[data-state="converted"]`);
-            const got = readFileSync(await download(downloads, () => tab.click(anchor('TEXTSCRL.LIS', 'TEXTSCRL.LIS.utf8.txt'))));
-            assert.ok(got.equals(await unicode(real)));
-        });
-
-        test('Copy puts the previewed file\'s Unicode form on the clipboard, or selects it where the browser refuses', async () => {
-            for (const refuse of [false, true]) {
-                const { tab } = await openPage(browser, page, clipboard, refuse);
-                await drop(tab, [['LISTING.LST', listing]]);
-                await tab.waitForSelector('#preview-section:not([hidden])');
-                await tab.click('#copy');
-                await tab.waitForSelector('#copy-note:not([hidden])');
-                const seen = await tab.evaluate(() => {
-                    const area = document.getElementById('copy-text');
-                    return {
-                        note: document.getElementById('copy-note').textContent,
-                        copied: window.copied,
-                        selected: area.hidden ? '' : area.value.slice(area.selectionStart, area.selectionEnd),
-                        focused: document.activeElement.id,
-                    };
-                });
-                const text = (await unicode(listing)).toString('utf8');
-                assert.deepEqual(seen, refuse
-                    ? {
-                        note: 'The browser did not let the page copy (Write permission denied.): the text is selected below. Press Ctrl+C, or ⌘C on a Mac, to copy it.',
-                        copied: [],
-                        selected: text,
-                        focused: 'copy-text',
-                    }
-                    : { note: 'Copied LISTING.LST as Unicode text.', copied: [text], selected: '', focused: 'copy' });
-                await tab.close();
-            }
-        });
-
-        test('To Atari gives back the ATASCII of the Unicode form and of plain text, asks where the forms differ, and names what it replaced', async () => {
-            const { tab, requests, errors, downloads } = await openPage(browser, page);
-            const made = await unicode(listing);
-            const odd = Buffer.from(`10 REM é\r\n${'X'.repeat(121)}\r\n`);
-            await drop(tab, [
-                ['LISTING.LST.utf8.txt', made],
-                ['README.TXT', Buffer.from('10 PRINT "HI"\r\n20 END\r\n')],
-                ['readme.md', Buffer.from('1 REM\n')],
-                ['ODD.TXT', odd],
-                ['ASK.TXT', Buffer.from('A{UP}\n')],
-            ]);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            const back = async (file, lst, press = `${row(file)} button[aria-label="To Atari: ${file}"]`) => {
-                await tab.click(press);
-                await tab.waitForSelector(anchor(file, lst));
-                assert.equal(await tab.evaluate(() => document.activeElement.download), lst, file);
-                return readFileSync(await download(downloads, () => tab.click(anchor(file, lst))));
-            };
-            // Each is text for a PC already, and says so first.
-            const utf8Advice = 'Text for a PC already (UTF-8 text): download it as it is. Converting it would break its characters: byte 155, the Atari\'s end of line, occurs inside many UTF-8 characters.';
-            const lfAdvice = 'Text for a PC already (LF line ends): download it as it is. Converting it would change any byte 155 or 127 in it, which here are not the Atari\'s end of line and tab.';
-            const said = (file) => tab.$eval(row(file), (li) => [...li.querySelectorAll(':scope > p, .problems li')].map((p) => p.textContent));
-
-            assert.ok((await back('LISTING.LST.utf8.txt', 'LISTING.LST')).equals(Buffer.from(listing)));
-            assert.deepEqual(await said('LISTING.LST.utf8.txt'), [utf8Advice, 'To Atari read it as the Unicode form, and every character has an ATASCII one.',
-                'On the Atari, ENTER "D:LISTING.LST" reads it as a program typed in.']);
-            assert.ok((await back('README.TXT', 'README.LST')).equals(Buffer.from('10 PRINT "HI"\x9b20 END\x9b', 'latin1')));
-            // The same name but for case, numbered as Atari DOS can name it.
-            assert.ok((await back('readme.md', 'README2.LST')).equals(Buffer.from('1 REM\x9b', 'latin1')));
-            assert.ok((await back('ODD.TXT', 'ODD.LST')).equals(Buffer.from(`10 REM ?\x9b${'X'.repeat(121)}\x9b`, 'latin1')));
-            assert.deepEqual(await said('ODD.TXT'), [
-                utf8Advice,
-                'To Atari read it as plain PC text, with 2 problems:',
-                'line 1, column 8: "é" (U+00E9) has no ATASCII character: it became "?"',
-                'line 2: the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it',
-                'On the Atari, ENTER "D:ODD.LST" reads it as a program typed in.',
-            ]);
-
-            // No mark, and {UP} is the cursor going up in the Unicode form but four characters in plain text.
-            await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
-            await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
-            assert.deepEqual(await said('ASK.TXT'), [lfAdvice, 'Which form is this text? It does not start with the Unicode form\'s {ATASCII} line, and the two forms read it differently.']);
-            assert.equal(await tab.evaluate(() => document.activeElement.getAttribute('aria-label')), 'The Unicode form: ASK.TXT');
-            assert.ok((await back('ASK.TXT', 'ASK.LST', `${row('ASK.TXT')} button[aria-label="The Unicode form: ASK.TXT"]`))
-                .equals(Buffer.from([65, 28, 155])));
-            await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
-            await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
-            assert.ok((await back('ASK.TXT', 'ASK.LST', `${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`))
-                .equals(Buffer.from('A{UP}\x9b', 'latin1')));
-            await tab.setViewport({ width: 800, height: 900 });
-            await tab.screenshot({ path: join(output, `to-atari-${name}.png`), fullPage: true });
-            assert.deepEqual(errors, []);
-            assert.deepEqual(requests, []);
-
-            // What To Atari made and asked, at 320 px, light and dark, with no accessibility violation.
-            await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
-            await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
-            await tab.setViewport({ width: 320, height: 640 });
-            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-            if (name !== 'chromium') return;
-            await tab.evaluate(axeSource);
-            for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                await tab.screenshot({ path: join(output, `to-atari-320-${scheme}-${name}.png`), fullPage: true });
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-            }
-        });
+        // The Unicode form opened in a tab of its own reads as the Atari showed the listing.
+        const shown = await browser.browser.newPage();
+        await shown.setViewport({ width: 640, height: 200 });
+        await shown.goto(pathToFileURL(join(downloads, 'LISTING.LST.utf8.txt')).href);
+        assert.equal(await shown.evaluate(() => document.body.innerText.trimEnd()),
+            (await unicode(listing)).toString('utf8').trimEnd());
+        await shown.screenshot({ path: join(output, `unicode-${name}.png`) });
+        await shown.close();
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
     });
-}
+
+    test('a real listing downloads in the Unicode form byte for byte', async (t) => {
+        if (!existsSync(corpusListing)) return t.skip(`no ${corpusListing.pathname} beside the source tree`);
+        const real = readFileSync(corpusListing);
+        const { tab, downloads } = await openPage(browser, page);
+        await drop(tab, [['TEXTSCRL.LIS', real]]);
+        await tab.waitForSelector(`${row('TEXTSCRL.LIS')}[data-state="converted"]`);
+        const got = readFileSync(await download(downloads, () => tab.click(anchor('TEXTSCRL.LIS', 'TEXTSCRL.LIS.utf8.txt'))));
+        assert.ok(got.equals(await unicode(real)));
+    });
+
+    test('Copy puts the previewed file\'s Unicode form on the clipboard, or selects it where the browser refuses', async () => {
+        for (const refuse of [false, true]) {
+            const { tab } = await openPage(browser, page, clipboard, refuse);
+            await drop(tab, [['LISTING.LST', listing]]);
+            await tab.waitForSelector('#preview-section:not([hidden])');
+            await tab.click('#copy');
+            await tab.waitForSelector('#copy-note:not([hidden])');
+            const seen = await tab.evaluate(() => {
+                const area = document.getElementById('copy-text');
+                return {
+                    note: document.getElementById('copy-note').textContent,
+                    copied: window.copied,
+                    selected: area.hidden ? '' : area.value.slice(area.selectionStart, area.selectionEnd),
+                    focused: document.activeElement.id,
+                };
+            });
+            const text = (await unicode(listing)).toString('utf8');
+            assert.deepEqual(seen, refuse
+                ? {
+                    note: 'The browser did not let the page copy (Write permission denied.): the text is selected below. Press Ctrl+C, or ⌘C on a Mac, to copy it.',
+                    copied: [],
+                    selected: text,
+                    focused: 'copy-text',
+                }
+                : { note: 'Copied LISTING.LST as Unicode text.', copied: [text], selected: '', focused: 'copy' });
+            await tab.close();
+        }
+    });
+
+    test('To Atari gives back the ATASCII of the Unicode form and of plain text, asks where the forms differ, and names what it replaced', async () => {
+        const { tab, requests, errors, downloads } = await openPage(browser, page);
+        const made = await unicode(listing);
+        const odd = Buffer.from(`10 REM é\r\n${'X'.repeat(121)}\r\n`);
+        await drop(tab, [
+            ['LISTING.LST.utf8.txt', made],
+            ['README.TXT', Buffer.from('10 PRINT "HI"\r\n20 END\r\n')],
+            ['readme.md', Buffer.from('1 REM\n')],
+            ['ODD.TXT', odd],
+            ['ASK.TXT', Buffer.from('A{UP}\n')],
+        ]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        const back = async (file, lst, press = `${row(file)} button[aria-label="To Atari: ${file}"]`) => {
+            await tab.click(press);
+            await tab.waitForSelector(anchor(file, lst));
+            assert.equal(await tab.evaluate(() => document.activeElement.download), lst, file);
+            return readFileSync(await download(downloads, () => tab.click(anchor(file, lst))));
+        };
+        // Each is text for a PC already, and says so first.
+        const utf8Advice = 'Text for a PC already (UTF-8 text): download it as it is. Converting it would break its characters: byte 155, the Atari\'s end of line, occurs inside many UTF-8 characters.';
+        const lfAdvice = 'Text for a PC already (LF line ends): download it as it is. Converting it would change any byte 155 or 127 in it, which here are not the Atari\'s end of line and tab.';
+        const said = (file) => tab.$eval(row(file), (li) => [...li.querySelectorAll(':scope > p, .problems li')].map((p) => p.textContent));
+
+        assert.ok((await back('LISTING.LST.utf8.txt', 'LISTING.LST')).equals(Buffer.from(listing)));
+        assert.deepEqual(await said('LISTING.LST.utf8.txt'), [utf8Advice, 'To Atari read it as the Unicode form, and every character has an ATASCII one.',
+            'On the Atari, ENTER "D:LISTING.LST" reads it as a program typed in.']);
+        assert.ok((await back('README.TXT', 'README.LST')).equals(Buffer.from('10 PRINT "HI"\x9b20 END\x9b', 'latin1')));
+        // The same name but for case, numbered as Atari DOS can name it.
+        assert.ok((await back('readme.md', 'README2.LST')).equals(Buffer.from('1 REM\x9b', 'latin1')));
+        assert.ok((await back('ODD.TXT', 'ODD.LST')).equals(Buffer.from(`10 REM ?\x9b${'X'.repeat(121)}\x9b`, 'latin1')));
+        assert.deepEqual(await said('ODD.TXT'), [
+            utf8Advice,
+            'To Atari read it as plain PC text, with 2 problems:',
+            'line 1, column 8: "é" (U+00E9) has no ATASCII character: it became "?"',
+            'line 2: the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it',
+            'On the Atari, ENTER "D:ODD.LST" reads it as a program typed in.',
+        ]);
+
+        // No mark, and {UP} is the cursor going up in the Unicode form but four characters in plain text.
+        await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
+        await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
+        assert.deepEqual(await said('ASK.TXT'), [lfAdvice, 'Which form is this text? It does not start with the Unicode form\'s {ATASCII} line, and the two forms read it differently.']);
+        assert.equal(await tab.evaluate(() => document.activeElement.getAttribute('aria-label')), 'The Unicode form: ASK.TXT');
+        assert.ok((await back('ASK.TXT', 'ASK.LST', `${row('ASK.TXT')} button[aria-label="The Unicode form: ASK.TXT"]`))
+            .equals(Buffer.from([65, 28, 155])));
+        await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
+        await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
+        assert.ok((await back('ASK.TXT', 'ASK.LST', `${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`))
+            .equals(Buffer.from('A{UP}\x9b', 'latin1')));
+        await tab.setViewport({ width: 800, height: 900 });
+        await tab.screenshot({ path: join(output, `to-atari-${name}.png`), fullPage: true });
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
+
+        // What To Atari made and asked, at 320 px, light and dark, with no accessibility violation.
+        await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
+        await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
+        await tab.setViewport({ width: 320, height: 640 });
+        assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+        if (name !== 'chromium') return;
+        await tab.evaluate(axeSource);
+        for (const scheme of ['light', 'dark']) {
+            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await tab.screenshot({ path: join(output, `to-atari-320-${scheme}-${name}.png`), fullPage: true });
+            const { violations } = await tab.evaluate(() => window.axe.run(document));
+            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+        }
+    });
+});

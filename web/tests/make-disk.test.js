@@ -1,14 +1,13 @@
-// Atari disks made in the page, in Chromium and Firefox ESR, as a person makes them: files dropped,
-// a disk made and downloaded, then dropped back, and every file on it compared with the file it
-// came from; files added to a sample disk, and the new image compared sector by sector with the
-// old one; and the disks that the page refuses to add to, each refusal in words.
+// Atari disks made in the page, in each browser: a disk of dropped files read back file by file,
+// files added to a sample disk whose other sectors stay as they were, and the refusals in words.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { axeSource, browsers, download, drop, launch, openPage } from './browsers.js';
-import { nativeConversion, output, page, randomBytes, sampleWriter } from './environment.js';
+import { test } from 'node:test';
+import { axeSource, download, drop, openPage } from './browsers.js';
+import { eachBrowser } from './each-browser.js';
+import { output, page, randomBytes, sampleWriter } from './environment.js';
 
 mkdirSync(output, { recursive: true });
 const samples = mkdtempSync(join(output, 'samples-'));
@@ -97,216 +96,208 @@ const madeDisks = [
     ['mydos', 'xfd', 'harlune (2).xfd', 3 * 128 + 717 * 256, 'DOS 2-compatible disk, double density, 5 files'],
 ];
 
-for (const name of browsers) {
-    describe(name, () => {
-        let browser;
-        before(async () => {
-            browser = await launch(name, output);
-        });
-        after(() => browser?.browser.close());
+eachBrowser((browser, name) => {
+    test('dropped files make a disk whose files, dropped back, are the files and texts they came from', async () => {
+        const { tab, requests, errors, downloads } = await openPage(browser, page);
+        await drop(tab, [['read me.txt', readMe], ['NOTES.TXT', notes], ['notes.txt', lower], ['HELLO.LST', hello], ['GAME.COM', binary]]);
+        await statusSays(tab, /of 5 converted/);
+        await tab.click('#make-disk');
+        await fitIs(tab, /fit/);
+        // Each DOS name is shown, every renaming said; a PC's text is ticked to convert, ATASCII and a program not.
+        assert.deepEqual(await panelFiles(tab), [
+            ['GAME.COM', 'as GAME.COM', false],
+            ['HELLO.LST', 'as HELLO.LST', false],
+            ['NOTES.TXT', 'as NOTES.TXT', true],
+            ['notes.txt', 'as NOTES1.TXT, renamed', true],
+            ['read me.txt', 'as README.TXT, renamed', true],
+        ]);
+        assert.equal(await tab.$eval('#disk input[value="dos2"]', (input) => input.checked), true);
+        const size = [readMe, notes, lower, hello, binary].reduce((sum, bytes) => sum + bytes.length, 0);
+        assert.equal(await tab.$eval('#disk .fit', (p) => p.textContent), `5 files of ${size} bytes before conversion: they fit.`);
+        assert.deepEqual(await tab.$$eval('#disk .problems li', (items) => items.map((li) => li.textContent)),
+            ['NOTES1.TXT, line 2: the line is 300 characters long: the Atari\'s editor takes 120, so ENTER would cut it']);
+        // NOTES.TXT goes on as it is.
+        await tab.click(`${panelRow('NOTES.TXT')} label:nth-of-type(2) input`);
+        const made = [];
+        for (const [format, container, file, size] of madeDisks) {
+            await tab.click(`#disk input[value="${format}"]`);
+            await tab.click(`#disk input[value="${container}"]`);
+            await tab.waitForFunction(() => !document.querySelector('#disk > button').disabled);
+            const image = readFileSync(await downloadImage(tab, downloads));
+            // Each under a name of its own.
+            assert.equal(await tab.$eval('#disk .actions a[download]', (a) => a.download), file);
+            assert.equal(image.length, size, file);
+            made.push(image);
+        }
+        // The same files as XFD: the same sectors, with no header.
+        assert.ok(made[1].equals(made[0].subarray(16)));
 
-        test('dropped files make a disk whose files, dropped back, are the files and texts they came from', async () => {
-            const { tab, requests, errors, downloads } = await openPage(browser, page);
-            await drop(tab, [['read me.txt', readMe], ['NOTES.TXT', notes], ['notes.txt', lower], ['HELLO.LST', hello], ['GAME.COM', binary]]);
-            await statusSays(tab, /of 5 converted/);
-            await tab.click('#make-disk');
-            await fitIs(tab, /fit/);
-            // Each DOS name is shown, every renaming said; a PC's text is ticked to convert, ATASCII and a program not.
-            assert.deepEqual(await panelFiles(tab), [
-                ['GAME.COM', 'as GAME.COM', false],
-                ['HELLO.LST', 'as HELLO.LST', false],
-                ['NOTES.TXT', 'as NOTES.TXT', true],
-                ['notes.txt', 'as NOTES1.TXT, renamed', true],
-                ['read me.txt', 'as README.TXT, renamed', true],
-            ]);
-            assert.equal(await tab.$eval('#disk input[value="dos2"]', (input) => input.checked), true);
-            const size = [readMe, notes, lower, hello, binary].reduce((sum, bytes) => sum + bytes.length, 0);
-            assert.equal(await tab.$eval('#disk .fit', (p) => p.textContent), `5 files of ${size} bytes before conversion: they fit.`);
-            assert.deepEqual(await tab.$$eval('#disk .problems li', (items) => items.map((li) => li.textContent)),
-                ['NOTES1.TXT, line 2: the line is 300 characters long: the Atari\'s editor takes 120, so ENTER would cut it']);
-            // NOTES.TXT goes on as it is.
-            await tab.click(`${panelRow('NOTES.TXT')} label:nth-of-type(2) input`);
-            const made = [];
-            for (const [format, container, file, size] of madeDisks) {
-                await tab.click(`#disk input[value="${format}"]`);
-                await tab.click(`#disk input[value="${container}"]`);
-                await tab.waitForFunction(() => !document.querySelector('#disk > button').disabled);
-                const image = readFileSync(await downloadImage(tab, downloads));
-                // Each under a name of its own.
-                assert.equal(await tab.$eval('#disk .actions a[download]', (a) => a.download), file);
-                assert.equal(image.length, size, file);
-                made.push(image);
+        // Dropped back: each file as it went on; each text, converted as the program converts, the text it came from.
+        for (const [i, [, , file, , about]] of madeDisks.entries()) {
+            const back = await openPage(browser, page);
+            await drop(back.tab, [[file, made[i]]]);
+            await statusSays(back.tab, /of 5 converted/);
+            assert.equal(await back.tab.$eval(`${row(file)} > span`, (span) => span.textContent), about);
+            const cases = [['README.TXT.txt', readMe], ['NOTES1.TXT.txt', lower], ['NOTES.TXT', notes], ['HELLO.LST', hello], ['GAME.COM', binary]];
+            for (const [name, expected] of cases) {
+                const at = `${file}/${name.replace(/\.txt$/, '')}`;
+                const got = readFileSync(await download(back.downloads, () => back.tab.click(anchor(at, name))));
+                assert.ok(got.equals(Buffer.from(expected)), `${file}: ${name}`);
             }
-            // The same files as XFD: the same sectors, with no header.
-            assert.ok(made[1].equals(made[0].subarray(16)));
-
-            // Dropped back: each file as it went on; each text, converted as the program converts, the text it came from.
-            for (const [i, [, , file, , about]] of madeDisks.entries()) {
-                const back = await openPage(browser, page);
-                await drop(back.tab, [[file, made[i]]]);
-                await statusSays(back.tab, /of 5 converted/);
-                assert.equal(await back.tab.$eval(`${row(file)} > span`, (span) => span.textContent), about);
-                const cases = [['README.TXT.txt', readMe], ['NOTES1.TXT.txt', lower], ['NOTES.TXT', notes], ['HELLO.LST', hello], ['GAME.COM', binary]];
-                for (const [name, expected] of cases) {
-                    const at = `${file}/${name.replace(/\.txt$/, '')}`;
-                    const got = readFileSync(await download(back.downloads, () => back.tab.click(anchor(at, name))));
-                    assert.ok(got.equals(Buffer.from(expected)), `${file}: ${name}`);
-                }
-                await back.tab.close();
-            }
-            assert.deepEqual(errors, []);
-            assert.deepEqual(requests, []);
-        });
-
-        test('the disk is chosen by size, and what fits on none is said before anything is made', async () => {
-            const { tab } = await openPage(browser, page);
-            const files = (count, size) => Array.from({ length: count }, (_, i) => [`FILE${i}.DAT`, randomBytes(size, i + 1)]);
-            const cases = [
-                [files(3, 40000), 'dos25', /^3 files of 120,000 bytes before conversion: they fit\.$/, ['(too small for these files)', '(they fit)', '(they fit)']],
-                [files(3, 50000), 'mydos', /^3 files of 150,000 bytes/, ['(too small for these files)', '(too small for these files)', '(they fit)']],
-                [files(4, 50000), 'mydos', /^The files take \d+ sectors, and .* has \d+ free: put some files on a second disk\.$/, ['(too small for these files)', '(too small for these files)', '(too small for these files)']],
-                [files(65, 10), 'mydos', /^65 files are more than the 64 that a DOS directory holds: put the others on a second disk\.$/, ['(too small for these files)', '(too small for these files)', '(too small for these files)']],
-            ];
-            for (const [dropped, chosen, said, notes] of cases) {
-                await clear(tab);
-                await drop(tab, dropped);
-                await statusSays(tab, new RegExp(`of ${dropped.length} converted`));
-                await tab.click('#make-disk');
-                await fitIs(tab, said);
-                assert.equal(await tab.$eval('#disk input[name="disk-format"]:checked', (input) => input.value), chosen);
-                assert.deepEqual(await tab.$$eval('#disk input[name="disk-format"] ~ .note', (spans) => spans.map((span) => span.textContent)), notes);
-                assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), !notes[2].includes('fit)'), String(said));
-            }
-            // Chosen by hand, the small disk says why not, and what to do.
-            await clear(tab);
-            await drop(tab, files(3, 40000));
-            await statusSays(tab, /of 3 converted/);
-            await tab.click('#make-disk');
-            await fitIs(tab, /fit/);
-            await tab.click('#disk input[value="dos2"]');
-            await fitIs(tab, /^The files take 960 sectors, and .* has 707 free: make a DOS 2\.5 or MyDOS disk, which hold more, or put some files on a second disk\.$/);
-            assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
-            // Leaving one off, they fit.
-            await tab.click(`${panelRow('FILE0.DAT')} input`);
-            await fitIs(tab, /^2 files of 80,000 bytes before conversion: they fit\.$/);
-            assert.equal(await tab.$eval(`${panelRow('FILE0.DAT')} .dos-name`, (span) => span.textContent), '');
-        });
-
-        test('files added to a sample disk change only their sectors, their entries and the VTOC', async () => {
-            const { tab, requests, errors, downloads } = await openPage(browser, page);
-            const original = disk('dos20s.atr');
-            await drop(tab, [['dos20s.atr', original]]);
-            await statusSays(tab, /of 5 converted/);
-            await tab.click(addButton('dos20s.atr'));
-            const data = randomBytes(1000, 99);
-            const folder = mkdtempSync(join(output, 'added-'));
-            writeFileSync(join(folder, 'new notes.txt'), readMe);
-            writeFileSync(join(folder, 'ONE.LST'), data);
-            await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'new notes.txt'), join(folder, 'ONE.LST'));
-            await fitIs(tab, /fit/);
-            // ONE.LST is on the disk already: the new one is renamed.
-            assert.deepEqual(await panelFiles(tab), [['new notes.txt', 'as NEWNOTES.TXT, renamed', true], ['ONE.LST', 'as ONE1.LST, renamed', false]]);
-            const added = readFileSync(await downloadImage(tab, downloads));
-            assert.equal(await tab.$eval('#disk .actions a[download]', (a) => a.download), 'dos20s-added.atr');
-
-            assert.equal(added.length, original.length);
-            assert.ok(added.subarray(0, 16).equals(original.subarray(0, 16)), 'the ATR header');
-            const [before, after] = [sectorsOf(original), sectorsOf(added)];
-            const oldEntries = directory(before);
-            const newEntries = directory(after).filter((entry) => !oldEntries.some((old) => old.index === entry.index));
-            assert.deepEqual(newEntries.map((entry) => entry.name), ['NEWNOTES.TXT', 'ONE1.LST']);
-            const expected = new Set([360, ...newEntries.map((entry) => 361 + (entry.index >> 3)), ...newEntries.flatMap((entry) => entry.chain)]);
-            const changed = new Set(before.flatMap((sector, i) => (Buffer.from(sector).equals(after[i]) ? [] : [i + 1])));
-            assert.deepEqual([...changed].sort((a, b) => a - b), [...expected].sort((a, b) => a - b));
-            assert.equal(newEntries[1].chain.length, 8, '1000 bytes in sectors of 125');
-
-            // Dropped back, the disk holds its old files and the new ones.
-            await drop(tab, [['dos20s-added.atr', added]]);
-            await statusSays(tab, /of 12 converted/);
-            assert.equal(await tab.$eval(`${row('dos20s-added.atr')} > span`, (span) => span.textContent), 'Atari DOS 2 (2.0S or 2.5) disk, single density, 7 files');
-            const text = readFileSync(await download(downloads, () => tab.click(anchor('dos20s-added.atr/NEWNOTES.TXT', 'NEWNOTES.TXT.txt'))));
-            assert.ok(text.equals(readMe));
-            const bytes = readFileSync(await download(downloads, () => tab.click(anchor('dos20s-added.atr/ONE1.LST', 'ONE1.LST'))));
-            assert.ok(bytes.equals(Buffer.from(data)));
-            assert.deepEqual(errors, []);
-            assert.deepEqual(requests, []);
-        });
-
-        test('a disk that cannot take more files says why, in the writer\'s words; a disk not made says why', async () => {
-            const { tab, downloads } = await openPage(browser, page, blobFault);
-            const cases = [
-                ['spartados.atr', disk('spartados.atr'), /^The page does not add files to spartados\.atr: This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
-                ['damaged.atr', disk('damaged.atr'), /^The page does not add files to damaged\.atr: A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
-                ['disagreeing.atr', disagreeing, /^The page does not add files to disagreeing\.atr: This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
-            ];
-            for (const [file, bytes, said] of cases) {
-                await drop(tab, [[file, bytes]]);
-                await tab.waitForSelector(addButton(file));
-                await tab.click(addButton(file));
-                await tab.waitForFunction((title) => document.getElementById('disk-title').textContent === title
-                    && document.querySelector('#disk .refusal'), {}, `Add files to ${file}`);
-                assert.match(await tab.$eval('#disk .refusal', (p) => p.textContent), said);
-                assert.equal(await tab.$('#disk-pick'), null);
-            }
-            // A disk with no room says so once the files are picked, and nothing is made.
-            await drop(tab, [['full.atr', full]]);
-            await tab.waitForSelector(addButton('full.atr'));
-            await tab.click(addButton('full.atr'));
-            const folder = mkdtempSync(join(output, 'full-'));
-            writeFileSync(join(folder, 'MORE.TXT'), notes);
-            await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'MORE.TXT'));
-            await fitIs(tab, /^The files take 1 sectors, and this disk has 0 free: leave some out, or put them on a new disk\.$/);
-            assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
-
-            // A disk that the browser could not hand over is said on the panel and in the status; the next press makes it.
-            await clear(tab);
-            await drop(tab, [['MORE.TXT', notes]]);
-            await statusSays(tab, /of 1 converted/);
-            await tab.click('#make-disk');
-            await fitIs(tab, /fit/);
-            await tab.evaluate(() => {
-                window.blobFault = true;
-            });
-            await tab.click('#disk > button');
-            const said = 'The disk could not be made: injected Blob fault. Press the button to try again.';
-            await tab.waitForFunction((text) => document.querySelector('#disk .actions p')?.textContent === text, {}, said);
-            assert.equal(await tab.$eval('#status', (p) => p.textContent), said);
-            await tab.evaluate(() => {
-                window.blobFault = false;
-            });
-            const made = readFileSync(await downloadImage(tab, downloads));
-            assert.equal(made.length, 16 + 720 * 128);
-        });
-
-        test('making and adding, at 320 px, light and dark, with no accessibility violation', async (t) => {
-            if (name !== 'chromium') return t.skip('colour schemes are emulated, and axe-core run, in Chromium');
-            const { tab } = await openPage(browser, page);
-            await tab.setViewport({ width: 320, height: 640 });
-            await tab.evaluate(axeSource);
-            // NOTES.TXT comes first, and is previewed: a preview of many lines takes axe-core long.
-            await drop(tab, [['NOTES.TXT', notes], ['dos20s.atr', disk('dos20s.atr')]]);
-            await statusSays(tab, /of 6 converted/);
-            const panels = [
-                ['make', () => tab.click('#make-disk')],
-                ['add', async () => {
-                    await tab.click(addButton('dos20s.atr'));
-                    const path = join(mkdtempSync(join(output, 'axe-')), 'NEW.TXT');
-                    writeFileSync(path, notes);
-                    await (await tab.waitForSelector('#disk-pick')).uploadFile(path);
-                }],
-            ];
-            for (const [panel, open] of panels) {
-                await open();
-                await fitIs(tab, /fit/);
-                assert.equal(await tab.evaluate(() => document.activeElement.id), 'disk-title');
-                assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-                for (const scheme of ['light', 'dark']) {
-                    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                    await tab.screenshot({ path: join(output, `disk-${panel}-320-${scheme}-${name}.png`), fullPage: true });
-                    const { violations } = await tab.evaluate(() => window.axe.run(document));
-                    assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], `${panel}, ${scheme}`);
-                }
-            }
-        });
+            await back.tab.close();
+        }
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
     });
-}
+
+    test('the disk is chosen by size, and what fits on none is said before anything is made', async () => {
+        const { tab } = await openPage(browser, page);
+        const files = (count, size) => Array.from({ length: count }, (_, i) => [`FILE${i}.DAT`, randomBytes(size, i + 1)]);
+        const cases = [
+            [files(3, 40000), 'dos25', /^3 files of 120,000 bytes before conversion: they fit\.$/, ['(too small for these files)', '(they fit)', '(they fit)']],
+            [files(3, 50000), 'mydos', /^3 files of 150,000 bytes/, ['(too small for these files)', '(too small for these files)', '(they fit)']],
+            [files(4, 50000), 'mydos', /^The files take \d+ sectors, and .* has \d+ free: put some files on a second disk\.$/, ['(too small for these files)', '(too small for these files)', '(too small for these files)']],
+            [files(65, 10), 'mydos', /^65 files are more than the 64 that a DOS directory holds: put the others on a second disk\.$/, ['(too small for these files)', '(too small for these files)', '(too small for these files)']],
+        ];
+        for (const [dropped, chosen, said, notes] of cases) {
+            await clear(tab);
+            await drop(tab, dropped);
+            await statusSays(tab, new RegExp(`of ${dropped.length} converted`));
+            await tab.click('#make-disk');
+            await fitIs(tab, said);
+            assert.equal(await tab.$eval('#disk input[name="disk-format"]:checked', (input) => input.value), chosen);
+            assert.deepEqual(await tab.$$eval('#disk input[name="disk-format"] ~ .note', (spans) => spans.map((span) => span.textContent)), notes);
+            assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), !notes[2].includes('fit)'), String(said));
+        }
+        // Chosen by hand, the small disk says why not, and what to do.
+        await clear(tab);
+        await drop(tab, files(3, 40000));
+        await statusSays(tab, /of 3 converted/);
+        await tab.click('#make-disk');
+        await fitIs(tab, /fit/);
+        await tab.click('#disk input[value="dos2"]');
+        await fitIs(tab, /^The files take 960 sectors, and .* has 707 free: make a DOS 2\.5 or MyDOS disk, which hold more, or put some files on a second disk\.$/);
+        assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
+        // Leaving one off, they fit.
+        await tab.click(`${panelRow('FILE0.DAT')} input`);
+        await fitIs(tab, /^2 files of 80,000 bytes before conversion: they fit\.$/);
+        assert.equal(await tab.$eval(`${panelRow('FILE0.DAT')} .dos-name`, (span) => span.textContent), '');
+    });
+
+    test('files added to a sample disk change only their sectors, their entries and the VTOC', async () => {
+        const { tab, requests, errors, downloads } = await openPage(browser, page);
+        const original = disk('dos20s.atr');
+        await drop(tab, [['dos20s.atr', original]]);
+        await statusSays(tab, /of 5 converted/);
+        await tab.click(addButton('dos20s.atr'));
+        const data = randomBytes(1000, 99);
+        const folder = mkdtempSync(join(output, 'added-'));
+        writeFileSync(join(folder, 'new notes.txt'), readMe);
+        writeFileSync(join(folder, 'ONE.LST'), data);
+        await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'new notes.txt'), join(folder, 'ONE.LST'));
+        await fitIs(tab, /fit/);
+        // ONE.LST is on the disk already: the new one is renamed.
+        assert.deepEqual(await panelFiles(tab), [['new notes.txt', 'as NEWNOTES.TXT, renamed', true], ['ONE.LST', 'as ONE1.LST, renamed', false]]);
+        const added = readFileSync(await downloadImage(tab, downloads));
+        assert.equal(await tab.$eval('#disk .actions a[download]', (a) => a.download), 'dos20s-added.atr');
+
+        assert.equal(added.length, original.length);
+        assert.ok(added.subarray(0, 16).equals(original.subarray(0, 16)), 'the ATR header');
+        const [before, after] = [sectorsOf(original), sectorsOf(added)];
+        const oldEntries = directory(before);
+        const newEntries = directory(after).filter((entry) => !oldEntries.some((old) => old.index === entry.index));
+        assert.deepEqual(newEntries.map((entry) => entry.name), ['NEWNOTES.TXT', 'ONE1.LST']);
+        const expected = new Set([360, ...newEntries.map((entry) => 361 + (entry.index >> 3)), ...newEntries.flatMap((entry) => entry.chain)]);
+        const changed = new Set(before.flatMap((sector, i) => (Buffer.from(sector).equals(after[i]) ? [] : [i + 1])));
+        assert.deepEqual([...changed].sort((a, b) => a - b), [...expected].sort((a, b) => a - b));
+        assert.equal(newEntries[1].chain.length, 8, '1000 bytes in sectors of 125');
+
+        // Dropped back, the disk holds its old files and the new ones.
+        await drop(tab, [['dos20s-added.atr', added]]);
+        await statusSays(tab, /of 12 converted/);
+        assert.equal(await tab.$eval(`${row('dos20s-added.atr')} > span`, (span) => span.textContent), 'Atari DOS 2 (2.0S or 2.5) disk, single density, 7 files');
+        const text = readFileSync(await download(downloads, () => tab.click(anchor('dos20s-added.atr/NEWNOTES.TXT', 'NEWNOTES.TXT.txt'))));
+        assert.ok(text.equals(readMe));
+        const bytes = readFileSync(await download(downloads, () => tab.click(anchor('dos20s-added.atr/ONE1.LST', 'ONE1.LST'))));
+        assert.ok(bytes.equals(Buffer.from(data)));
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
+    });
+
+    test('a disk that cannot take more files says why, in the writer\'s words; a disk not made says why', async () => {
+        const { tab, downloads } = await openPage(browser, page, blobFault);
+        const cases = [
+            ['spartados.atr', disk('spartados.atr'), /^The page does not add files to spartados\.atr: This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
+            ['damaged.atr', disk('damaged.atr'), /^The page does not add files to damaged\.atr: A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
+            ['disagreeing.atr', disagreeing, /^The page does not add files to disagreeing\.atr: This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
+        ];
+        for (const [file, bytes, said] of cases) {
+            await drop(tab, [[file, bytes]]);
+            await tab.waitForSelector(addButton(file));
+            await tab.click(addButton(file));
+            await tab.waitForFunction((title) => document.getElementById('disk-title').textContent === title
+                && document.querySelector('#disk .refusal'), {}, `Add files to ${file}`);
+            assert.match(await tab.$eval('#disk .refusal', (p) => p.textContent), said);
+            assert.equal(await tab.$('#disk-pick'), null);
+        }
+        // A disk with no room says so once the files are picked, and nothing is made.
+        await drop(tab, [['full.atr', full]]);
+        await tab.waitForSelector(addButton('full.atr'));
+        await tab.click(addButton('full.atr'));
+        const folder = mkdtempSync(join(output, 'full-'));
+        writeFileSync(join(folder, 'MORE.TXT'), notes);
+        await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'MORE.TXT'));
+        await fitIs(tab, /^The files take 1 sectors, and this disk has 0 free: leave some out, or put them on a new disk\.$/);
+        assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
+
+        // A disk that the browser could not hand over is said on the panel and in the status; the next press makes it.
+        await clear(tab);
+        await drop(tab, [['MORE.TXT', notes]]);
+        await statusSays(tab, /of 1 converted/);
+        await tab.click('#make-disk');
+        await fitIs(tab, /fit/);
+        await tab.evaluate(() => {
+            window.blobFault = true;
+        });
+        await tab.click('#disk > button');
+        const said = 'The disk could not be made: injected Blob fault. Press the button to try again.';
+        await tab.waitForFunction((text) => document.querySelector('#disk .actions p')?.textContent === text, {}, said);
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), said);
+        await tab.evaluate(() => {
+            window.blobFault = false;
+        });
+        const made = readFileSync(await downloadImage(tab, downloads));
+        assert.equal(made.length, 16 + 720 * 128);
+    });
+
+    test('making and adding, at 320 px, light and dark, with no accessibility violation', async (t) => {
+        if (name !== 'chromium') return t.skip('colour schemes are emulated, and axe-core run, in Chromium');
+        const { tab } = await openPage(browser, page);
+        await tab.setViewport({ width: 320, height: 640 });
+        await tab.evaluate(axeSource);
+        // NOTES.TXT comes first, and is previewed: a preview of many lines takes axe-core long.
+        await drop(tab, [['NOTES.TXT', notes], ['dos20s.atr', disk('dos20s.atr')]]);
+        await statusSays(tab, /of 6 converted/);
+        const panels = [
+            ['make', () => tab.click('#make-disk')],
+            ['add', async () => {
+                await tab.click(addButton('dos20s.atr'));
+                const path = join(mkdtempSync(join(output, 'axe-')), 'NEW.TXT');
+                writeFileSync(path, notes);
+                await (await tab.waitForSelector('#disk-pick')).uploadFile(path);
+            }],
+        ];
+        for (const [panel, open] of panels) {
+            await open();
+            await fitIs(tab, /fit/);
+            assert.equal(await tab.evaluate(() => document.activeElement.id), 'disk-title');
+            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+            for (const scheme of ['light', 'dark']) {
+                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                await tab.screenshot({ path: join(output, `disk-${panel}-320-${scheme}-${name}.png`), fullPage: true });
+                const { violations } = await tab.evaluate(() => window.axe.run(document));
+                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], `${panel}, ${scheme}`);
+            }
+        }
+    });
+});

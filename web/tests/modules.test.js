@@ -1,10 +1,10 @@
-// The WebAssembly modules under Node: each imports nothing, both conversion modules convert as
-// the native program does, byte for byte, and the page's atari.js runs the Atari formats' module,
-// which writes a disk's names as text.
+// The WebAssembly modules under Node: none imports anything, both conversion modules convert as the
+// native program does, and atari.js runs the Atari formats' module: names, kinds, listings, traps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
+import { kindOf, listBasic, readDiskImage } from '../page/atari-files.js';
 import { allBytes, nativeConversion, randomBytes, readModule } from './environment.js';
 
 async function instantiate(name) {
@@ -41,7 +41,7 @@ test('a disk\'s name drawn in ATASCII graphics and inverse video comes out as on
     image.set([0x62, 0, 0, 0, 0, 0x9b, 0x09, 0x0a, 0xa0, 0x7b, 0x7d, 0xff, 0x20, 0x41, 0x20, 0x20], sector(361));
     image.set([0x42, 1, 0, 4, 0, ...Buffer.from('FILE    TXT', 'latin1')], sector(361) + 16);
     image.set([1 << 2, 0, 3], sector(4) + 125);
-    const disk = await atari.readDiskImage(image);
+    const disk = await readDiskImage(atari, image);
     assert.equal(disk.error, '');
     assert.deepEqual(disk.entries.map((entry) => [entry.name, entry.bytes.length, entry.damage]),
         [['{EOL}\u2597\u25e3{INV} {/INV}\u2660{CLEAR}{INSERT}.A', 0, ''], ['FILE.TXT', 3, '']]);
@@ -74,7 +74,7 @@ const trappingModule = Uint8Array.of(
 test('a trap in the formats\' module is the page\'s own message, and the next file gets a new instance', async () => {
     const atari = await loadAtari(Buffer.from(deflateSync(trappingModule)).toString('base64'));
     for (let file = 0; file < 2; ++file) {
-        await assert.rejects(atari.readDiskImage(Uint8Array.of(1, 2, 3)), (error) => {
+        await assert.rejects(readDiskImage(atari, Uint8Array.of(1, 2, 3)), (error) => {
             assert.match(error.message, /^The page could not read this file: it ran out of memory or met a fault\./);
             return true;
         });
@@ -123,15 +123,15 @@ test('the Atari formats\' module tells each file\'s kind, and lists a SAVEd prog
         ['UTF-8, whose Û is C3 9B', new TextEncoder().encode('MÛLLER\n'), 'pc', 'UTF-8 text'],
         ['CR LF', bytes('A\r\nB\r\n'), 'pc', 'CR LF line ends'],
         ['zeros', new Uint8Array(1024), 'data', 'neither text nor a program'],
-    ]) assert.deepEqual(await atari.kindOf(file), { kind, detail }, name);
+    ]) assert.deepEqual(await kindOf(atari, file), { kind, detail }, name);
 
-    const decided = await atari.listBasic(saved);
+    const decided = await listBasic(atari, saved);
     assert.equal(decided.dialect, 'Atari BASIC');
     assert.deepEqual(decided.allowed, ['Atari BASIC', 'Turbo-BASIC XL']);
     assert.match(decided.reason, /every token is Atari BASIC's/);
     assert.deepEqual([...decided.listing], [...bytes('10 END \x9b')]);
     assert.deepEqual(decided.problems, []);
-    const asked = await atari.listBasic(saved, 'Turbo-BASIC XL');
+    const asked = await listBasic(atari, saved, 'Turbo-BASIC XL');
     assert.equal(asked.dialect, 'Turbo-BASIC XL');
     assert.equal(asked.reason, 'Listed as Turbo-BASIC XL, as asked.');
 
@@ -139,9 +139,9 @@ test('the Atari formats\' module tells each file\'s kind, and lists a SAVEd prog
     const aPlus = saved.slice();
     aPlus[25] = 29;
     aPlus[26] = 15;
-    const told = await atari.listBasic(aPlus);
+    const told = await listBasic(atari, aPlus);
     assert.deepEqual([told.dialect, told.allowed, told.listing.length], ['', [], 0]);
     assert.match(told.reason, /BASIC A\+/);
-    assert.deepEqual(await atari.kindOf(aPlus), { kind: 'saved', detail: 'BASIC A+, not listed' });
-    await assert.rejects(atari.listBasic(saved, 'BASIC XL'), /does not know BASIC XL/);
+    assert.deepEqual(await kindOf(atari, aPlus), { kind: 'saved', detail: 'BASIC A+, not listed' });
+    await assert.rejects(listBasic(atari, saved, 'BASIC XL'), /does not know BASIC XL/);
 });

@@ -1,14 +1,14 @@
-// The page in Chromium and Firefox ESR, as a person uses it: files picked and dropped, each
-// download and the zip compared byte for byte with the native program, the flags, the preview,
-// the module without SIMD, and not one network request.
+// The page in each browser, as a person uses it: files picked and dropped, downloaded and zipped as
+// the native program converts, the flags, faults, the module without SIMD, and no network request.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { test } from 'node:test';
 import { unzipSync } from 'fflate';
-import { axeSource, browsers, convertAnyway, download, downloadZip, drop, launch, openPage } from './browsers.js';
+import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
+import { eachBrowser } from './each-browser.js';
 import { allBytes, nativeConversion, output, page, randomBytes, sampleWriter } from './environment.js';
 
 const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
@@ -119,330 +119,322 @@ function withoutSimd() {
     WebAssembly.validate = (bytes) => (first ? ((first = false), false) : validate(bytes));
 }
 
-for (const name of browsers) {
-    describe(name, () => {
-        let browser;
-        before(async () => {
-            browser = await launch(name, output);
-        });
-        after(() => browser?.browser.close());
+eachBrowser((browser, name) => {
+    test('picked files download converted, byte for byte, and the zip holds them all', async () => {
+        const { tab, requests, errors, downloads } = await openPage(browser, page);
+        assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'simd128');
+        const paths = writeSamples(mkdtempSync(join(output, 'samples-')));
+        await (await tab.$('#pick')).uploadFile(...paths);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 5 converted, 4 not text/);
+        // All 256 bytes and random ones are data, not text: converted when asked.
+        for (const file of ['ALL.BIN', 'RANDOM.DAT']) {
+            assert.match(await tab.$eval(`${row(file)} > span`, (span) => span.textContent), /data, not text/);
+            await convertAnyway(tab, row(file));
+        }
 
-        test('picked files download converted, byte for byte, and the zip holds them all', async () => {
-            const { tab, requests, errors, downloads } = await openPage(browser, page);
-            assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'simd128');
-            const paths = writeSamples(mkdtempSync(join(output, 'samples-')));
-            await (await tab.$('#pick')).uploadFile(...paths);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 5 converted, 4 not text/);
-            // All 256 bytes and random ones are data, not text: converted when asked.
-            for (const file of ['ALL.BIN', 'RANDOM.DAT']) {
-                assert.match(await tab.$eval(`${row(file)} > span`, (span) => span.textContent), /data, not text/);
-                await convertAnyway(tab, row(file));
-            }
+        for (const file of ['HELLO.LST', 'ALL.BIN', 'RANDOM.DAT']) {
+            const link = `${row(file)} a[download]`;
+            assert.equal(await tab.$eval(link, (a) => a.download), `${file}.txt`);
+            const path = await download(downloads, () => tab.click(link));
+            assert.equal(path.split('/').pop(), `${file}.txt`);
+            const bytes = readFileSync(path);
+            assert.equal(bytes.length, samples[file].length);
+            assert.ok(bytes.equals(nativeConversion(samples[file])), file);
+        }
+        assert.ok(readFileSync(join(downloads, 'HELLO.LST.txt')).equals(
+            readFileSync(new URL('../../examples/HELLO.TXT', import.meta.url))));
 
-            for (const file of ['HELLO.LST', 'ALL.BIN', 'RANDOM.DAT']) {
-                const link = `${row(file)} a[download]`;
-                assert.equal(await tab.$eval(link, (a) => a.download), `${file}.txt`);
-                const path = await download(downloads, () => tab.click(link));
-                assert.equal(path.split('/').pop(), `${file}.txt`);
-                const bytes = readFileSync(path);
-                assert.equal(bytes.length, samples[file].length);
-                assert.ok(bytes.equals(nativeConversion(samples[file])), file);
-            }
-            assert.ok(readFileSync(join(downloads, 'HELLO.LST.txt')).equals(
-                readFileSync(new URL('../../examples/HELLO.TXT', import.meta.url))));
+        // Flagged, with what to do instead, and nothing converted to download until asked: the
+        // stub of a SAVEd program has no program in it, and is data offered as it is.
+        for (const [file, words, asItIs] of [['SAVED.BAS', /data, not text/, 'SAVED.BAS'], ['GAME.COM', /machine-language program/, null]]) {
+            assert.match(await tab.$eval(row(file), (li) => li.textContent), words);
+            assert.equal(await tab.$eval(row(file), (li) => li.querySelector('a[download]')?.download ?? null), asItIs);
+        }
+        await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
 
-            // Flagged, with what to do instead, and nothing converted to download until asked: the
-            // stub of a SAVEd program has no program in it, and is data offered as it is.
-            for (const [file, words, asItIs] of [['SAVED.BAS', /data, not text/, 'SAVED.BAS'], ['GAME.COM', /machine-language program/, null]]) {
-                assert.match(await tab.$eval(row(file), (li) => li.textContent), words);
-                assert.equal(await tab.$eval(row(file), (li) => li.querySelector('a[download]')?.download ?? null), asItIs);
-            }
-            await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
+        const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
+        assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
+        for (const [file, bytes] of Object.entries(zipped)) {
+            assert.ok(Buffer.from(bytes).equals(nativeConversion(samples[file.replace(/\.txt$/, '')])), file);
+        }
 
-            const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-            assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
-            for (const [file, bytes] of Object.entries(zipped)) {
-                assert.ok(Buffer.from(bytes).equals(nativeConversion(samples[file.replace(/\.txt$/, '')])), file);
-            }
-
-            await convertAnyway(tab, row('SAVED.BAS'));
-            const anyway = readFileSync(await download(downloads, () => tab.click(`${row('SAVED.BAS')} a[download]`)));
-            assert.ok(anyway.equals(nativeConversion(saved)));
-            assert.deepEqual(errors, []);
-            assert.deepEqual(requests, []);
-        });
-
-        test('a picked folder converts every file in it, and the zip keeps its folders', async (t) => {
-            if (name !== 'chromium') return t.skip('Firefox\'s WebDriver BiDi sets no folder on an input');
-            const folder = join(mkdtempSync(join(output, 'folder-')), 'DISK1');
-            mkdirSync(join(folder, 'GAMES'), { recursive: true });
-            writeFileSync(join(folder, 'HELLO.LST'), hello);
-            writeFileSync(join(folder, 'GAMES', 'LISTING.LST'), listing);
-            const { tab, requests, downloads } = await openPage(browser, page);
-            await (await tab.$('#pick-folder')).uploadFile(folder);
-            await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
-            assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
-            const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-            assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
-            assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
-            assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
-            assert.deepEqual(requests, []);
-        });
-
-        test('a dropped file that cannot be read is named, and the others still convert', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page, unreadable);
-            await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
-            await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
-            assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent),
-                /^BROKEN\.LST could not be read.*The file could not be read\. The other files are not affected\.$/);
-            assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 2 converted, 1 could not be read/);
-            assert.equal(await tab.$eval(row('BROKEN.LST'), (li) => li.dataset.state), 'error');
-            const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
-            assert.ok(readFileSync(path).equals(nativeConversion(hello)));
-            assert.deepEqual(requests, []);
-        });
-
-        test('the preview shows inverse video, graphics and control codes as the Atari did', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            // ALL.BIN comes first, but is data, not text: the listing is previewed.
-            await drop(tab, [['ALL.BIN', allBytes], ['LISTING.LST', listing]]);
-            await tab.waitForSelector('#preview-section:not([hidden])');
-            assert.equal(await tab.$eval('#preview-title', (h) => h.textContent), 'Preview of LISTING.LST');
-            const shown = await tab.$eval('#preview', (pre) => ({
-                text: pre.textContent,
-                inverse: [...pre.querySelectorAll('.inverse')].map((span) => span.textContent),
-                names: [...pre.querySelectorAll('[role="img"]')].map((glyph) => [glyph.getAttribute('aria-label'), glyph.title]),
-            }));
-            assert.deepEqual(shown.inverse, ['HI', '↰↑']);
-            assert.deepEqual(shown.names, ['{ESC}', '{UP}', '{ESC}', '{CLEAR}', '{BELL}', '{DEL LINE}', '{TAB}'].map((name) => [name, name]));
-            assert.equal(shown.text.split('\n')[0], '10 PRINT "HI♥┏━┓"');
-            assert.equal(shown.text.split('\n')[1], '20 ? "␛↑␛↰↰↑▶X"');
-            const path = await download(downloads, () => tab.click(`${row('LISTING.LST')} a[download]`));
-            assert.ok(readFileSync(path).equals(nativeConversion(listing)), 'the download is the bytes, not the view');
-            await tab.setViewport({ width: 800, height: 700 });
-            await tab.screenshot({ path: join(output, `page-${name}.png`) });
-            assert.deepEqual(requests, []);
-        });
-
-        test('from the keyboard alone, at 320 px, light and dark, with no accessibility violation', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page);
-            await tab.setViewport({ width: 320, height: 640 });
-            await drop(tab, [['LISTING.LST', listing], ['SAVED.BAS', saved]]);
-            await tab.waitForSelector('#preview-section:not([hidden])');
-            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-
-            // Tab reaches the pickers, the filter, Clear and Make a disk, then the download, which Enter starts.
-            const focused = [];
-            for (let presses = 0; presses < 7; ++presses) {
-                await tab.keyboard.press('Tab');
-                focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
-            }
-            assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk', 'Download LISTING.LST.txt', 'Preview']);
-            await tab.evaluate(() => document.querySelector('li a[download]').focus());
-            const path = await download(downloads, () => tab.keyboard.press('Enter'));
-            assert.ok(readFileSync(path).equals(nativeConversion(listing)));
-            assert.deepEqual(requests, []);
-
-            // Colour schemes are emulated, and axe-core run, in Chromium.
-            if (name !== 'chromium') return;
-            // The preview draws only the lines once in sight, and a picture of the whole page
-            // shows no more than has been drawn.
-            await tab.$eval('#preview', (pre) => pre.scrollIntoView());
-            await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
-            await tab.evaluate(axeSource);
-            for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-            }
-        });
-
-        test('a new drop supersedes the one still read: the old one stops, and the bar is the new one\'s', async () => {
-            const { tab, errors } = await openPage(browser, page, slowReads);
-            await drop(tab, [['FIRST.LST', hello], ['LATER.LST', hello]]);
-            await tab.waitForFunction(() => window.reading);
-            await drop(tab, [['NEW.LST', listing]]);
-            await statusIs(tab, '1 of 1');
-            const said = '1 of 1 converted. Download each file from its row. A newer pick or drop came before 2 files of the one before it were read: choose them again to add them.';
-            const seen = () => tab.evaluate(() => {
-                const bar = document.getElementById('progress');
-                return [document.getElementById('status').textContent, bar.hidden, bar.max];
-            });
-            assert.deepEqual(await seen(), [said, true, listing.length]);
-            // The old drop, let go on, changes nothing.
-            await tab.evaluate(() => window.release());
-            await new Promise((resolve) => setTimeout(resolve, 500));
-            assert.deepEqual(await seen(), [said, true, listing.length]);
-            assert.deepEqual(await rowNames(tab), ['NEW.LST']);
-            assert.deepEqual(errors, []);
-        });
-
-        test('an error in listing, drawing or zipping is said on the page and in the status, and the other files work', async () => {
-            const { tab, downloads } = await openPage(browser, page, faults);
-            await drop(tab, [['HELLO.LST', hello], ['LISTING.LST', listing], ['RENDER.LST', hello], ['SAVED.BAS', program('HELLO.BAS')]]);
-            await statusIs(tab, '2 of 4');
-            assert.equal(await tab.$eval('#status', (p) => p.textContent), '2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip.');
-            const told = (name) => tab.$eval(row(name), (li) => [li.dataset.state, li.querySelector('p').textContent]);
-            assert.deepEqual(await told('SAVED.BAS'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: injected listing fault. The other files are not affected.']);
-            assert.deepEqual(await told('RENDER.LST'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: The page could not show it: injected render fault. The other files are not affected.']);
-            const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
-            assert.ok(readFileSync(path).equals(nativeConversion(hello)));
-
-            await tab.evaluate(() => {
-                window.faults.zip = true;
-            });
-            await tab.click('#zip button');
-            await tab.waitForSelector('#zip p');
-            assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made: injected zip fault. Press the button to try again; each file still downloads from its row.');
-            assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made: injected zip fault.');
-            await tab.screenshot({ path: join(output, `errors-${name}.png`), fullPage: true });
-            await tab.evaluate(() => {
-                window.faults.zip = false;
-            });
-            const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-            assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
-
-            // A promise that no one waits for, rejected, is reported too. Chromium tells the page of
-            // no rejection in the test's own scripts, so the event is sent as the browser sends it.
-            await tab.evaluate(() => {
-                const promise = Promise.reject(new Error('stray fault'));
-                promise.catch(() => {});
-                window.dispatchEvent(new PromiseRejectionEvent('unhandledrejection', { promise, reason: new Error('stray fault') }));
-            });
-            await tab.waitForSelector('#alert:not([hidden])');
-            const alert = 'Something went wrong: stray fault. The files listed still work; reload the page if more goes wrong.';
-            assert.equal(await tab.$eval('#alert', (p) => p.textContent), alert);
-            assert.equal(await tab.$eval('#status', (p) => p.textContent), alert);
-        });
-
-        test('drops add to the list; Clear empties it and frees every link', async () => {
-            const { tab } = await openPage(browser, page, faults);
-            await tab.evaluate(() => {
-                window.faults.listing = false;
-            });
-            await drop(tab, [['HELLO.LST', hello]]);
-            await statusIs(tab, '1 of 1');
-            await drop(tab, [['LISTING.LST', listing], ['ALL.BIN', allBytes]]);
-            // ALL.BIN is data, offered as it is.
-            await statusIs(tab, '2 of 3');
-            assert.deepEqual(await rowNames(tab), ['HELLO.LST', 'ALL.BIN', 'LISTING.LST']);
-            // A link's URL is made when it is first used.
-            await tab.focus(`${row('HELLO.LST')} a[download]`);
-            await tab.hover(`${row('ALL.BIN')} a[download]`);
-            const made = await tab.$$eval('a[download]', (links) => links.map((a) => a.href).filter((href) => href.startsWith('blob:')));
-            assert.equal(made.length, 2);
-            await tab.click('#clear');
-            assert.deepEqual(await rowNames(tab), []);
-            const after = await tab.evaluate(() => ({
-                status: document.getElementById('status').textContent,
-                tools: document.getElementById('list-tools').hidden,
-                preview: document.getElementById('preview-section').hidden,
-                focused: document.activeElement.id,
-                revoked: window.revoked,
-            }));
-            assert.deepEqual(after, { status: 'The list is empty.', tools: true, preview: true, focused: 'pick', revoked: made });
-        });
-
-        test('Preview and Convert anyway name their file, and move the focus to what they made', async () => {
-            const { tab } = await openPage(browser, page);
-            await drop(tab, [['GAME.COM', binary], ['LISTING.LST', listing]]);
-            await statusIs(tab, '1 of 2');
-            const label = (name) => tab.$eval(`${row(name)} button`, (b) => [b.textContent, b.getAttribute('aria-label')]);
-            assert.deepEqual(await label('LISTING.LST'), ['Preview', 'Preview LISTING.LST']);
-            assert.deepEqual(await label('GAME.COM'), ['Convert anyway', 'Convert anyway: GAME.COM']);
-
-            await tab.setViewport({ width: 320, height: 480 });
-            await tab.focus(`${row('LISTING.LST')} button`);
-            await tab.keyboard.press('Enter');
-            await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
-            assert.ok(await tab.$eval('#preview-title', (h) => {
-                // Scrolled to the top of the view, but for a fraction of a pixel.
-                const { top } = h.getBoundingClientRect();
-                return top > -1 && top < window.innerHeight / 2;
-            }), 'the heading is in view');
-            await tab.screenshot({ path: join(output, `preview-focus-${name}.png`) });
-
-            await tab.focus(`${row('GAME.COM')} button`);
-            await tab.keyboard.press('Enter');
-            await tab.waitForSelector(`${row('GAME.COM')}[data-state="converted"]`);
-            assert.equal(await tab.evaluate(() => document.activeElement.download), 'GAME.COM.txt');
-        });
-
-        test('the filter shows text and BASIC only, and the zip follows it; a zip held back asks for one more click', async () => {
-            const { tab, downloads } = await openPage(browser, page, clickExpired);
-            await drop(tab, [['GAME.COM', binary], ['HELLO.LST', hello], ['LISTING.LST', listing], ['SAVED.BAS', saved]]);
-            await statusIs(tab, '2 of 4');
-            await tab.click(`${row('GAME.COM')} button`);
-            await tab.waitForSelector(`${row('GAME.COM')}[data-state="converted"]`);
-            assert.equal(await tab.$eval('#zip button', (b) => b.textContent), 'Zip all 3 converted files as harlune.zip');
-
-            await tab.click('#readable-only');
-            const shown = await tab.$$eval('#files > li', (rows) => rows.filter((li) => li.checkVisibility()).map((li) => li.dataset.name));
-            // The stub of a SAVEd program is data, not BASIC.
-            assert.deepEqual(shown, ['HELLO.LST', 'LISTING.LST']);
-            assert.equal(await tab.$eval('#shown', (span) => span.textContent), 'Showing 2 of 4 files.');
-            assert.equal(await tab.$eval('#zip button', (b) => b.textContent), 'Zip all 2 text files as harlune.zip');
-
-            // The click no longer counts by the time the zip is made: the link says so, with the focus.
-            await tab.click('#zip button');
-            await tab.waitForSelector('#zip a[download]');
-            assert.deepEqual(await tab.evaluate(() => [document.activeElement.download,
-                document.getElementById(document.activeElement.getAttribute('aria-describedby')).textContent]),
-            ['harlune.zip', 'The zip is ready: press this link to download it. Making it took a moment, and the browser starts a download only right after a click.']);
-            await tab.screenshot({ path: join(output, `filter-${name}.png`), fullPage: true });
-            assert.equal(await tab.$eval('#status', (p) => p.textContent), 'Zipped 2 files into harlune.zip: press its link to download it.');
-            const zipped = unzipSync(readFileSync(await download(downloads, () => tab.keyboard.press('Enter'))));
-            assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
-        });
-
-        test('100 MiB convert a chunk at a time: the page answers, the bar moves, memory stays small', async (t) => {
-            if (name !== 'chromium') return t.skip('the script heap is measured in Chromium');
-            // Random lines of letters, digits and punctuation: text, as the page tells it.
-            const big = randomBytes(100 << 20, 777).map((byte, at) => (at % 40 === 39 ? 155 : 32 + (byte % 93)));
-            const path = join(mkdtempSync(join(output, 'big-')), 'BIG.DAT');
-            writeFileSync(path, big);
-            const { tab, downloads } = await openPage(browser, page);
-            await (await tab.$('#pick')).uploadFile(path);
-            const progress = new Set();
-            let heap = 0;
-            // Each look is the page answering while it converts.
-            while (!(await tab.$eval('#status', (p) => p.textContent))) {
-                progress.add(await tab.$eval('#progress', (bar) => bar.value));
-                heap = Math.max(heap, (await tab.metrics()).JSHeapUsedSize);
-            }
-            assert.ok(progress.size > 2, `the bar showed ${[...progress]}`);
-            assert.ok(heap < 32 << 20, `script heap ${heap} bytes`);
-            const converted = readFileSync(await download(downloads, () => tab.click('li a[download]')));
-            assert.equal(converted.length, big.length);
-            assert.ok(converted.equals(nativeConversion(big)));
-        });
-
-        test('without JavaScript or WebAssembly the page says so in one line', async () => {
-            const cases = [['WebAssembly', () => delete globalThis.WebAssembly]];
-            if (name === 'chromium') cases.push(['JavaScript', null]);
-            for (const [missing, remove] of cases) {
-                const tab = await browser.browser.newPage();
-                if (remove) await tab.evaluateOnNewDocument(remove);
-                else await tab.setJavaScriptEnabled(false);
-                await tab.goto(pathToFileURL(page).href);
-                const shown = await tab.evaluate(() => [...document.querySelectorAll('main > p, #app')]
-                    .filter((element) => element.checkVisibility()).map((element) => element.id || 'intro'));
-                assert.deepEqual(shown, ['intro', 'needs'], missing);
-                assert.match(await tab.$eval('#needs', (p) => p.textContent), /needs JavaScript and WebAssembly/);
-                await tab.close();
-            }
-        });
-
-        test('a browser without SIMD gets the other module, byte for byte', async () => {
-            const { tab, requests, downloads } = await openPage(browser, page, withoutSimd);
-            assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'swar');
-            await drop(tab, [['RANDOM.DAT', random]]);
-            await convertAnyway(tab, row('RANDOM.DAT'));
-            const path = await download(downloads, () => tab.click(`${row('RANDOM.DAT')} a[download]`));
-            assert.ok(readFileSync(path).equals(nativeConversion(random)));
-            assert.deepEqual(requests, []);
-        });
+        await convertAnyway(tab, row('SAVED.BAS'));
+        const anyway = readFileSync(await download(downloads, () => tab.click(`${row('SAVED.BAS')} a[download]`)));
+        assert.ok(anyway.equals(nativeConversion(saved)));
+        assert.deepEqual(errors, []);
+        assert.deepEqual(requests, []);
     });
-}
+
+    test('a picked folder converts every file in it, and the zip keeps its folders', async (t) => {
+        if (name !== 'chromium') return t.skip('Firefox\'s WebDriver BiDi sets no folder on an input');
+        const folder = join(mkdtempSync(join(output, 'folder-')), 'DISK1');
+        mkdirSync(join(folder, 'GAMES'), { recursive: true });
+        writeFileSync(join(folder, 'HELLO.LST'), hello);
+        writeFileSync(join(folder, 'GAMES', 'LISTING.LST'), listing);
+        const { tab, requests, downloads } = await openPage(browser, page);
+        await (await tab.$('#pick-folder')).uploadFile(folder);
+        await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
+        assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
+        const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
+        assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
+        assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
+        assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
+        assert.deepEqual(requests, []);
+    });
+
+    test('a dropped file that cannot be read is named, and the others still convert', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page, unreadable);
+        await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
+        await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
+        assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent),
+            /^BROKEN\.LST could not be read.*The file could not be read\. The other files are not affected\.$/);
+        assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 2 converted, 1 could not be read/);
+        assert.equal(await tab.$eval(row('BROKEN.LST'), (li) => li.dataset.state), 'error');
+        const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
+        assert.ok(readFileSync(path).equals(nativeConversion(hello)));
+        assert.deepEqual(requests, []);
+    });
+
+    test('the preview shows inverse video, graphics and control codes as the Atari did', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        // ALL.BIN comes first, but is data, not text: the listing is previewed.
+        await drop(tab, [['ALL.BIN', allBytes], ['LISTING.LST', listing]]);
+        await tab.waitForSelector('#preview-section:not([hidden])');
+        assert.equal(await tab.$eval('#preview-title', (h) => h.textContent), 'Preview of LISTING.LST');
+        const shown = await tab.$eval('#preview', (pre) => ({
+            text: pre.textContent,
+            inverse: [...pre.querySelectorAll('.inverse')].map((span) => span.textContent),
+            names: [...pre.querySelectorAll('[role="img"]')].map((glyph) => [glyph.getAttribute('aria-label'), glyph.title]),
+        }));
+        assert.deepEqual(shown.inverse, ['HI', '↰↑']);
+        assert.deepEqual(shown.names, ['{ESC}', '{UP}', '{ESC}', '{CLEAR}', '{BELL}', '{DEL LINE}', '{TAB}'].map((name) => [name, name]));
+        assert.equal(shown.text.split('\n')[0], '10 PRINT "HI♥┏━┓"');
+        assert.equal(shown.text.split('\n')[1], '20 ? "␛↑␛↰↰↑▶X"');
+        const path = await download(downloads, () => tab.click(`${row('LISTING.LST')} a[download]`));
+        assert.ok(readFileSync(path).equals(nativeConversion(listing)), 'the download is the bytes, not the view');
+        await tab.setViewport({ width: 800, height: 700 });
+        await tab.screenshot({ path: join(output, `page-${name}.png`) });
+        assert.deepEqual(requests, []);
+    });
+
+    test('from the keyboard alone, at 320 px, light and dark, with no accessibility violation', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        await tab.setViewport({ width: 320, height: 640 });
+        await drop(tab, [['LISTING.LST', listing], ['SAVED.BAS', saved]]);
+        await tab.waitForSelector('#preview-section:not([hidden])');
+        assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+
+        // Tab reaches the pickers, the filter, Clear and Make a disk, then the download, which Enter starts.
+        const focused = [];
+        for (let presses = 0; presses < 7; ++presses) {
+            await tab.keyboard.press('Tab');
+            focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+        }
+        assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk', 'Download LISTING.LST.txt', 'Preview']);
+        await tab.evaluate(() => document.querySelector('li a[download]').focus());
+        const path = await download(downloads, () => tab.keyboard.press('Enter'));
+        assert.ok(readFileSync(path).equals(nativeConversion(listing)));
+        assert.deepEqual(requests, []);
+
+        // Colour schemes are emulated, and axe-core run, in Chromium.
+        if (name !== 'chromium') return;
+        // The preview draws only the lines once in sight, and a picture of the whole page
+        // shows no more than has been drawn.
+        await tab.$eval('#preview', (pre) => pre.scrollIntoView());
+        await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+        await tab.evaluate(axeSource);
+        for (const scheme of ['light', 'dark']) {
+            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
+            const { violations } = await tab.evaluate(() => window.axe.run(document));
+            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+        }
+    });
+
+    test('a new drop supersedes the one still read: the old one stops, and the bar is the new one\'s', async () => {
+        const { tab, errors } = await openPage(browser, page, slowReads);
+        await drop(tab, [['FIRST.LST', hello], ['LATER.LST', hello]]);
+        await tab.waitForFunction(() => window.reading);
+        await drop(tab, [['NEW.LST', listing]]);
+        await statusIs(tab, '1 of 1');
+        const said = '1 of 1 converted. Download each file from its row. A newer pick or drop came before 2 files of the one before it were read: choose them again to add them.';
+        const seen = () => tab.evaluate(() => {
+            const bar = document.getElementById('progress');
+            return [document.getElementById('status').textContent, bar.hidden, bar.max];
+        });
+        assert.deepEqual(await seen(), [said, true, listing.length]);
+        // The old drop, let go on, changes nothing.
+        await tab.evaluate(() => window.release());
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        assert.deepEqual(await seen(), [said, true, listing.length]);
+        assert.deepEqual(await rowNames(tab), ['NEW.LST']);
+        assert.deepEqual(errors, []);
+    });
+
+    test('an error in listing, drawing or zipping is said on the page and in the status, and the other files work', async () => {
+        const { tab, downloads } = await openPage(browser, page, faults);
+        await drop(tab, [['HELLO.LST', hello], ['LISTING.LST', listing], ['RENDER.LST', hello], ['SAVED.BAS', program('HELLO.BAS')]]);
+        await statusIs(tab, '2 of 4');
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), '2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip.');
+        const told = (name) => tab.$eval(row(name), (li) => [li.dataset.state, li.querySelector('p').textContent]);
+        assert.deepEqual(await told('SAVED.BAS'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: injected listing fault. The other files are not affected.']);
+        assert.deepEqual(await told('RENDER.LST'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: The page could not show it: injected render fault. The other files are not affected.']);
+        const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
+        assert.ok(readFileSync(path).equals(nativeConversion(hello)));
+
+        await tab.evaluate(() => {
+            window.faults.zip = true;
+        });
+        await tab.click('#zip button');
+        await tab.waitForSelector('#zip p');
+        assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made: injected zip fault. Press the button to try again; each file still downloads from its row.');
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made: injected zip fault.');
+        await tab.screenshot({ path: join(output, `errors-${name}.png`), fullPage: true });
+        await tab.evaluate(() => {
+            window.faults.zip = false;
+        });
+        const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
+        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
+
+        // A promise that no one waits for, rejected, is reported too. Chromium tells the page of
+        // no rejection in the test's own scripts, so the event is sent as the browser sends it.
+        await tab.evaluate(() => {
+            const promise = Promise.reject(new Error('stray fault'));
+            promise.catch(() => {});
+            window.dispatchEvent(new PromiseRejectionEvent('unhandledrejection', { promise, reason: new Error('stray fault') }));
+        });
+        await tab.waitForSelector('#alert:not([hidden])');
+        const alert = 'Something went wrong: stray fault. The files listed still work; reload the page if more goes wrong.';
+        assert.equal(await tab.$eval('#alert', (p) => p.textContent), alert);
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), alert);
+    });
+
+    test('drops add to the list; Clear empties it and frees every link', async () => {
+        const { tab } = await openPage(browser, page, faults);
+        await tab.evaluate(() => {
+            window.faults.listing = false;
+        });
+        await drop(tab, [['HELLO.LST', hello]]);
+        await statusIs(tab, '1 of 1');
+        await drop(tab, [['LISTING.LST', listing], ['ALL.BIN', allBytes]]);
+        // ALL.BIN is data, offered as it is.
+        await statusIs(tab, '2 of 3');
+        assert.deepEqual(await rowNames(tab), ['HELLO.LST', 'ALL.BIN', 'LISTING.LST']);
+        // A link's URL is made when it is first used.
+        await tab.focus(`${row('HELLO.LST')} a[download]`);
+        await tab.hover(`${row('ALL.BIN')} a[download]`);
+        const made = await tab.$$eval('a[download]', (links) => links.map((a) => a.href).filter((href) => href.startsWith('blob:')));
+        assert.equal(made.length, 2);
+        await tab.click('#clear');
+        assert.deepEqual(await rowNames(tab), []);
+        const after = await tab.evaluate(() => ({
+            status: document.getElementById('status').textContent,
+            tools: document.getElementById('list-tools').hidden,
+            preview: document.getElementById('preview-section').hidden,
+            focused: document.activeElement.id,
+            revoked: window.revoked,
+        }));
+        assert.deepEqual(after, { status: 'The list is empty.', tools: true, preview: true, focused: 'pick', revoked: made });
+    });
+
+    test('Preview and Convert anyway name their file, and move the focus to what they made', async () => {
+        const { tab } = await openPage(browser, page);
+        await drop(tab, [['GAME.COM', binary], ['LISTING.LST', listing]]);
+        await statusIs(tab, '1 of 2');
+        const label = (name) => tab.$eval(`${row(name)} button`, (b) => [b.textContent, b.getAttribute('aria-label')]);
+        assert.deepEqual(await label('LISTING.LST'), ['Preview', 'Preview LISTING.LST']);
+        assert.deepEqual(await label('GAME.COM'), ['Convert anyway', 'Convert anyway: GAME.COM']);
+
+        await tab.setViewport({ width: 320, height: 480 });
+        await tab.focus(`${row('LISTING.LST')} button`);
+        await tab.keyboard.press('Enter');
+        await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
+        assert.ok(await tab.$eval('#preview-title', (h) => {
+            // Scrolled to the top of the view, but for a fraction of a pixel.
+            const { top } = h.getBoundingClientRect();
+            return top > -1 && top < window.innerHeight / 2;
+        }), 'the heading is in view');
+        await tab.screenshot({ path: join(output, `preview-focus-${name}.png`) });
+
+        await tab.focus(`${row('GAME.COM')} button`);
+        await tab.keyboard.press('Enter');
+        await tab.waitForSelector(`${row('GAME.COM')}[data-state="converted"]`);
+        assert.equal(await tab.evaluate(() => document.activeElement.download), 'GAME.COM.txt');
+    });
+
+    test('the filter shows text and BASIC only, and the zip follows it; a zip held back asks for one more click', async () => {
+        const { tab, downloads } = await openPage(browser, page, clickExpired);
+        await drop(tab, [['GAME.COM', binary], ['HELLO.LST', hello], ['LISTING.LST', listing], ['SAVED.BAS', saved]]);
+        await statusIs(tab, '2 of 4');
+        await tab.click(`${row('GAME.COM')} button`);
+        await tab.waitForSelector(`${row('GAME.COM')}[data-state="converted"]`);
+        assert.equal(await tab.$eval('#zip button', (b) => b.textContent), 'Zip all 3 converted files as harlune.zip');
+
+        await tab.click('#readable-only');
+        const shown = await tab.$$eval('#files > li', (rows) => rows.filter((li) => li.checkVisibility()).map((li) => li.dataset.name));
+        // The stub of a SAVEd program is data, not BASIC.
+        assert.deepEqual(shown, ['HELLO.LST', 'LISTING.LST']);
+        assert.equal(await tab.$eval('#shown', (span) => span.textContent), 'Showing 2 of 4 files.');
+        assert.equal(await tab.$eval('#zip button', (b) => b.textContent), 'Zip all 2 text files as harlune.zip');
+
+        // The click no longer counts by the time the zip is made: the link says so, with the focus.
+        await tab.click('#zip button');
+        await tab.waitForSelector('#zip a[download]');
+        assert.deepEqual(await tab.evaluate(() => [document.activeElement.download,
+            document.getElementById(document.activeElement.getAttribute('aria-describedby')).textContent]),
+        ['harlune.zip', 'The zip is ready: press this link to download it. Making it took a moment, and the browser starts a download only right after a click.']);
+        await tab.screenshot({ path: join(output, `filter-${name}.png`), fullPage: true });
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'Zipped 2 files into harlune.zip: press its link to download it.');
+        const zipped = unzipSync(readFileSync(await download(downloads, () => tab.keyboard.press('Enter'))));
+        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
+    });
+
+    test('100 MiB convert a chunk at a time: the page answers, the bar moves, memory stays small', async (t) => {
+        if (name !== 'chromium') return t.skip('the script heap is measured in Chromium');
+        // Random lines of letters, digits and punctuation: text, as the page tells it.
+        const big = randomBytes(100 << 20, 777).map((byte, at) => (at % 40 === 39 ? 155 : 32 + (byte % 93)));
+        const path = join(mkdtempSync(join(output, 'big-')), 'BIG.DAT');
+        writeFileSync(path, big);
+        const { tab, downloads } = await openPage(browser, page);
+        await (await tab.$('#pick')).uploadFile(path);
+        const progress = new Set();
+        let heap = 0;
+        // Each look is the page answering while it converts.
+        while (!(await tab.$eval('#status', (p) => p.textContent))) {
+            progress.add(await tab.$eval('#progress', (bar) => bar.value));
+            heap = Math.max(heap, (await tab.metrics()).JSHeapUsedSize);
+        }
+        assert.ok(progress.size > 2, `the bar showed ${[...progress]}`);
+        assert.ok(heap < 32 << 20, `script heap ${heap} bytes`);
+        const converted = readFileSync(await download(downloads, () => tab.click('li a[download]')));
+        assert.equal(converted.length, big.length);
+        assert.ok(converted.equals(nativeConversion(big)));
+    });
+
+    test('without JavaScript or WebAssembly the page says so in one line', async () => {
+        const cases = [['WebAssembly', () => delete globalThis.WebAssembly]];
+        if (name === 'chromium') cases.push(['JavaScript', null]);
+        for (const [missing, remove] of cases) {
+            const tab = await browser.browser.newPage();
+            if (remove) await tab.evaluateOnNewDocument(remove);
+            else await tab.setJavaScriptEnabled(false);
+            await tab.goto(pathToFileURL(page).href);
+            const shown = await tab.evaluate(() => [...document.querySelectorAll('main > p, #app')]
+                .filter((element) => element.checkVisibility()).map((element) => element.id || 'intro'));
+            assert.deepEqual(shown, ['intro', 'needs'], missing);
+            assert.match(await tab.$eval('#needs', (p) => p.textContent), /needs JavaScript and WebAssembly/);
+            await tab.close();
+        }
+    });
+
+    test('a browser without SIMD gets the other module, byte for byte', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page, withoutSimd);
+        assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'swar');
+        await drop(tab, [['RANDOM.DAT', random]]);
+        await convertAnyway(tab, row('RANDOM.DAT'));
+        const path = await download(downloads, () => tab.click(`${row('RANDOM.DAT')} a[download]`));
+        assert.ok(readFileSync(path).equals(nativeConversion(random)));
+        assert.deepEqual(requests, []);
+    });
+});

@@ -1,13 +1,12 @@
-// The preview in Chromium and Firefox ESR, drawn as the Atari's screen: every byte one cell of one
-// size on a grid whose rows join, each drawn character's dots on the screenshot where the Atari
-// put them, the names that a screen reader reads, and the 40-column view's rows. Screenshots of
-// all 256 bytes go to the test output.
+// The preview in each browser, drawn as the Atari's screen: a cell a byte on a grid whose rows
+// join, each dot where the Atari put it, the names read aloud, and the 40-column view's rows.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { test } from 'node:test';
 import { inflateSync } from 'node:zlib';
-import { axeSource, browsers, convertAnyway, drop, launch, openPage } from './browsers.js';
+import { axeSource, convertAnyway, drop, openPage } from './browsers.js';
+import { eachBrowser } from './each-browser.js';
 import { shapes } from '../page/atascii.js';
 import { allBytes, output, page } from './environment.js';
 
@@ -108,119 +107,114 @@ async function showPreview(tab, name, bytes) {
     const at = `li[data-name="${name}"]`;
     if (await tab.$(`${at}[data-state="flagged"]`)) await convertAnyway(tab, at);
     await tab.click(`${at} button[aria-label^="Preview"]`);
+    // The press moves the focus to the title once its preview is drawn; a text's own preview,
+    // drawn when its drop ended, may come before it.
+    await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
     await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {}, `Preview of ${name}`);
 }
 
-for (const name of browsers) {
-    describe(name, () => {
-        let browser;
-        before(async () => {
-            browser = await launch(name, output);
-        });
-        after(() => browser?.browser.close());
+eachBrowser((browser, name) => {
+    test('all 256 bytes: one cell each, rows that join, each dot where the Atari drew it', async () => {
+        const { tab, requests } = await openPage(browser, page);
+        await tab.setViewport({ width: 1000, height: 900, deviceScaleFactor: 1 });
+        await showPreview(tab, 'ALL.BIN', allBytes);
+        const { lines } = await tab.evaluate(grid);
 
-        test('all 256 bytes: one cell each, rows that join, each dot where the Atari drew it', async () => {
-            const { tab, requests } = await openPage(browser, page);
-            await tab.setViewport({ width: 1000, height: 900, deviceScaleFactor: 1 });
-            await showPreview(tab, 'ALL.BIN', allBytes);
-            const { lines } = await tab.evaluate(grid);
+        // The end of line (155) ends the first line; every other byte is one cell, on one row.
+        const lineCells = lines.map((line) => ({ cells: line.rows.flatMap((row) => row.cells) }));
+        assert.deepEqual(lineCells.map((line) => line.cells.length), [155, 100]);
+        const cells = lineCells.flatMap((line) => line.cells);
+        const width = cells[0].right - cells[0].left;
+        const height = lines[0].bottom - lines[0].top;
+        near(width, height, 'the cell is square');
+        lineCells.forEach((line) => checkRow(line, cells[0].left, width));
+        near(lines[1].top, lines[0].bottom, 'the second line starts where the first ends');
+        near(lines[1].bottom - lines[1].top, height, 'the height of the second line');
+        const [scrolled, shown] = await tab.$eval('#preview', (pre) => [pre.scrollWidth, pre.clientWidth]);
+        assert.ok(scrolled > 155 * width && shown < 155 * width, `the first line scrolls into sight: ${scrolled} of ${shown} pixels`);
+        for (const cell of cells.filter((shown) => shown.byte >= 0)) {
+            near(cell.top, lines[cell.byte < 155 ? 0 : 1].top, `the top of byte ${cell.byte}`);
+            near(cell.bottom - cell.top, height, `the height of byte ${cell.byte}`);
+        }
 
-            // The end of line (155) ends the first line; every other byte is one cell, on one row.
-            const lineCells = lines.map((line) => ({ cells: line.rows.flatMap((row) => row.cells) }));
-            assert.deepEqual(lineCells.map((line) => line.cells.length), [155, 100]);
-            const cells = lineCells.flatMap((line) => line.cells);
-            const width = cells[0].right - cells[0].left;
-            const height = lines[0].bottom - lines[0].top;
-            near(width, height, 'the cell is square');
-            lineCells.forEach((line) => checkRow(line, cells[0].left, width));
-            near(lines[1].top, lines[0].bottom, 'the second line starts where the first ends');
-            near(lines[1].bottom - lines[1].top, height, 'the height of the second line');
-            const [scrolled, shown] = await tab.$eval('#preview', (pre) => [pre.scrollWidth, pre.clientWidth]);
-            assert.ok(scrolled > 155 * width && shown < 155 * width, `the first line scrolls into sight: ${scrolled} of ${shown} pixels`);
-            for (const cell of cells.filter((shown) => shown.byte >= 0)) {
-                near(cell.top, lines[cell.byte < 155 ? 0 : 1].top, `the top of byte ${cell.byte}`);
-                near(cell.bottom - cell.top, height, `the height of byte ${cell.byte}`);
+        // The control codes: one glyph each, named as listings named them, in inverse from 156; the
+        // page takes the names from the Atari module, as the Unicode form spells them.
+        const byte = (value) => cells[value < 155 ? value : value - 1];
+        for (const [value, named] of [[27, '{ESC}'], [28, '{UP}'], [125, '{CLEAR}'], [126, '{BACK S}'], [127, '{TAB}'], [156, '{DEL LINE}'], [254, '{DELETE}'], [255, '{INSERT}']]) {
+            assert.deepEqual([byte(value).byte, byte(value).name, byte(value).title], [value, named, named], `byte ${value}`);
+        }
+        // Inverse video is said to start and end, with each stretch of it in a row.
+        const said = await tab.$$eval('#preview .inverse', (spans) => spans.map((span) =>
+            [getComputedStyle(span, '::before').content, [...span.textContent].length, getComputedStyle(span, '::after').content]));
+        assert.deepEqual(said, [24, 3, 38, 38, 24].map((length) => ['"" / "inverse: "', length, '"" / " end inverse"']));
+        if (name === 'chromium') {
+            const tree = await tab.accessibility.snapshot({ root: await tab.$('#preview'), interestingOnly: false });
+            const names = [];
+            const walk = (node) => {
+                names.push(node.name?.trim());
+                node.children?.forEach(walk);
+            };
+            walk(tree);
+            for (const words of ['{CLEAR}', '{ESC}', '{INSERT}', 'inverse:', 'end inverse']) {
+                assert.ok(names.includes(words), `a screen reader reads ${words}`);
             }
+        }
 
-            // The control codes: one glyph each, named as listings named them, in inverse from 156; the
-            // page takes the names from the Atari module, as the Unicode form spells them.
-            const byte = (value) => cells[value < 155 ? value : value - 1];
-            for (const [value, named] of [[27, '{ESC}'], [28, '{UP}'], [125, '{CLEAR}'], [126, '{BACK S}'], [127, '{TAB}'], [156, '{DEL LINE}'], [254, '{DELETE}'], [255, '{INSERT}']]) {
-                assert.deepEqual([byte(value).byte, byte(value).name, byte(value).title], [value, named, named], `byte ${value}`);
+        // On the screen, each drawn byte's dots are lit as its shape says, the others dark; in
+        // inverse video the other way round. Byte 2 is a bar a quarter wide at the right edge,
+        // 13 and 14 are a quarter high at the top and the bottom.
+        assert.deepEqual(shapes.get(2), Array(8).fill(0x03));
+        assert.deepEqual([shapes.get(13), shapes.get(14)], [[0xff, 0xff, 0, 0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0xff, 0xff]]);
+        for (const view of ['lines', 'screen']) {
+            await tab.click(`#preview-${view}`);
+            const shot = join(output, `preview-${view}-${name}.png`);
+            await (await tab.$('#preview')).screenshot({ path: shot });
+            if (view === 'lines') continue;
+            const { preview, lines: rows } = await tab.evaluate(grid);
+            const lit = litPixels(readFileSync(shot));
+            const drawn = rows.flatMap((line) => line.rows.flatMap((row) => row.cells)).filter((cell) => cell.byte >= 0);
+            assert.equal(drawn.length, 2 * shapes.size - 1, "every drawn byte but the end of line, 155");
+            for (const cell of drawn) {
+                const dots = shapes.get(cell.byte & 0x7f).map((bits) => (cell.byte & 0x80 ? ~bits & 0xff : bits));
+                const shown = dots.map((_, y) => [...Array(8).keys()].reduce((bits, x) => bits
+                    | (lit(cell.left - preview.left + (x + 0.5) * width / 8, cell.top - preview.top + (y + 0.5) * height / 8) ? 0x80 >> x : 0), 0));
+                assert.deepEqual(shown, dots, `the dots of byte ${cell.byte}`);
             }
-            // Inverse video is said to start and end, with each stretch of it in a row.
-            const said = await tab.$$eval('#preview .inverse', (spans) => spans.map((span) =>
-                [getComputedStyle(span, '::before').content, [...span.textContent].length, getComputedStyle(span, '::after').content]));
-            assert.deepEqual(said, [24, 3, 38, 38, 24].map((length) => ['"" / "inverse: "', length, '"" / " end inverse"']));
-            if (name === 'chromium') {
-                const tree = await tab.accessibility.snapshot({ root: await tab.$('#preview'), interestingOnly: false });
-                const names = [];
-                const walk = (node) => {
-                    names.push(node.name?.trim());
-                    node.children?.forEach(walk);
-                };
-                walk(tree);
-                for (const words of ['{CLEAR}', '{ESC}', '{INSERT}', 'inverse:', 'end inverse']) {
-                    assert.ok(names.includes(words), `a screen reader reads ${words}`);
-                }
-            }
-
-            // On the screen, each drawn byte's dots are lit as its shape says, the others dark; in
-            // inverse video the other way round. Byte 2 is a bar a quarter wide at the right edge,
-            // 13 and 14 are a quarter high at the top and the bottom.
-            assert.deepEqual(shapes.get(2), Array(8).fill(0x03));
-            assert.deepEqual([shapes.get(13), shapes.get(14)], [[0xff, 0xff, 0, 0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0xff, 0xff]]);
-            for (const view of ['lines', 'screen']) {
-                await tab.click(`#preview-${view}`);
-                const shot = join(output, `preview-${view}-${name}.png`);
-                await (await tab.$('#preview')).screenshot({ path: shot });
-                if (view === 'lines') continue;
-                const { preview, lines: rows } = await tab.evaluate(grid);
-                const lit = litPixels(readFileSync(shot));
-                const drawn = rows.flatMap((line) => line.rows.flatMap((row) => row.cells)).filter((cell) => cell.byte >= 0);
-                assert.equal(drawn.length, 2 * shapes.size - 1, "every drawn byte but the end of line, 155");
-                for (const cell of drawn) {
-                    const dots = shapes.get(cell.byte & 0x7f).map((bits) => (cell.byte & 0x80 ? ~bits & 0xff : bits));
-                    const shown = dots.map((_, y) => [...Array(8).keys()].reduce((bits, x) => bits
-                        | (lit(cell.left - preview.left + (x + 0.5) * width / 8, cell.top - preview.top + (y + 0.5) * height / 8) ? 0x80 >> x : 0), 0));
-                    assert.deepEqual(shown, dots, `the dots of byte ${cell.byte}`);
-                }
-            }
-            assert.deepEqual(requests, []);
-        });
-
-        test('the 40-column view wraps a logical line every 38 characters, inside the margins', async () => {
-            const { tab, requests } = await openPage(browser, page);
-            await tab.setViewport({ width: 320, height: 640 });
-            const long = Uint8Array.from({ length: 100 }, (_, at) => (at === 50 ? 125 : 0x41 + (at % 26)));
-            await showPreview(tab, 'LONG.LST', [...long, 155, ...Buffer.from('NEXT'), 155]);
-            // From the keyboard: the arrow moves from the one view to the other.
-            await tab.focus('#preview-lines');
-            await tab.keyboard.press('ArrowRight');
-            assert.equal(await tab.evaluate(() => document.activeElement.id), 'preview-screen');
-            assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-            // Scrolled to its left edge, the preview's first column is where its content starts.
-            const { content, lines } = await tab.evaluate(grid);
-            assert.deepEqual(lines.map((line) => line.rows.map((row) => row.cells.length)), [[38, 38, 24], [4]]);
-            const rows = lines.flatMap((line) => line.rows);
-            const width = rows[0].cells[0].right - rows[0].cells[0].left;
-            rows.forEach((row, at) => {
-                checkRow(row, content + 2 * width, width);
-                near(row.top, rows[0].top + at * width, `the top of row ${at}`);
-            });
-            assert.equal(rows[1].cells[50 - 38].name, '{CLEAR}');
-            assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), `${Buffer.from(long).toString('latin1').replace('}', '↰')}\nNEXT\n`);
-            await (await tab.$('#preview')).screenshot({ path: join(output, `preview-40-${name}.png`) });
-
-            if (name === 'chromium') {
-                await tab.evaluate(axeSource);
-                for (const scheme of ['light', 'dark']) {
-                    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                    const { violations } = await tab.evaluate(() => window.axe.run(document));
-                    assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-                }
-            }
-            assert.deepEqual(requests, []);
-        });
+        }
+        assert.deepEqual(requests, []);
     });
-}
+
+    test('the 40-column view wraps a logical line every 38 characters, inside the margins', async () => {
+        const { tab, requests } = await openPage(browser, page);
+        await tab.setViewport({ width: 320, height: 640 });
+        const long = Uint8Array.from({ length: 100 }, (_, at) => (at === 50 ? 125 : 0x41 + (at % 26)));
+        await showPreview(tab, 'LONG.LST', [...long, 155, ...Buffer.from('NEXT'), 155]);
+        // From the keyboard: the arrow moves from the one view to the other.
+        await tab.focus('#preview-lines');
+        await tab.keyboard.press('ArrowRight');
+        assert.equal(await tab.evaluate(() => document.activeElement.id), 'preview-screen');
+        assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
+        // Scrolled to its left edge, the preview's first column is where its content starts.
+        const { content, lines } = await tab.evaluate(grid);
+        assert.deepEqual(lines.map((line) => line.rows.map((row) => row.cells.length)), [[38, 38, 24], [4]]);
+        const rows = lines.flatMap((line) => line.rows);
+        const width = rows[0].cells[0].right - rows[0].cells[0].left;
+        rows.forEach((row, at) => {
+            checkRow(row, content + 2 * width, width);
+            near(row.top, rows[0].top + at * width, `the top of row ${at}`);
+        });
+        assert.equal(rows[1].cells[50 - 38].name, '{CLEAR}');
+        assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), `${Buffer.from(long).toString('latin1').replace('}', '↰')}\nNEXT\n`);
+        await (await tab.$('#preview')).screenshot({ path: join(output, `preview-40-${name}.png`) });
+
+        if (name === 'chromium') {
+            await tab.evaluate(axeSource);
+            for (const scheme of ['light', 'dark']) {
+                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                const { violations } = await tab.evaluate(() => window.axe.run(document));
+                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            }
+        }
+        assert.deepEqual(requests, []);
+    });
+});

@@ -1,11 +1,11 @@
-// The disk writer through the Atari formats' module, as the page runs it with web/page/atari.js.
-// Its images are read back by the library's reader and by the small DOS 2 reader below, written
-// from the format's descriptions alone: both must find exactly the files given, byte for byte, and
-// the VTOC must map and count as free exactly the sectors for files that no chain holds.
+// The disk writer through the Atari formats' module, as the page runs it: its images, read back by
+// the library's reader and by a DOS 2 reader of the test's own, hold exactly the files given.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
+import { addFiles, dosNames, makeDisk } from '../page/atari-disks.js';
+import { readDiskImage } from '../page/atari-files.js';
 import { randomBytes, readModule } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
@@ -20,11 +20,12 @@ function sectorsOf(image) {
     return { size, count, sector };
 }
 
-// A DOS 2 disk's files: the directory's 64 entries of 16 bytes in sectors 361-368 (flags, sector
-// count, first sector, name, extension), each file's sectors ending with its number and the next
-// sector's (6 and 10 bits) and the count of bytes used; and its VTOC's map, a bit a sector from
-// sector 0 at byte 10 of sector 360, 1 when free, with DOS 2.5's sectors from 720 on in sector
-// 1024 from its byte 84, and its free count at byte 122.
+// A DOS 2 disk's files, read as the format's descriptions alone tell: the directory's 64 entries of
+// 16 bytes in sectors 361-368 (flags, sector count, first sector, name, extension), each file's
+// sectors ending with its number and the next sector's (6 and 10 bits) and the count of bytes
+// used; and its VTOC's map, a bit a sector from sector 0 at byte 10 of sector 360, 1 when free,
+// with DOS 2.5's sectors from 720 on in sector 1024 from its byte 84, and its free count at byte
+// 122. The VTOC must map and count as free exactly the sectors that no file's chain holds.
 function readDos2(image) {
     const { size, count, sector } = sectorsOf(image);
     const held = new Set([1, 2, 3, 360, 361, 362, 363, 364, 365, 366, 367, 368]);
@@ -91,12 +92,12 @@ for (const [format, sizes, files] of [
 ]) {
     for (const container of ['atr', 'xfd']) {
         test(`a ${format} disk as ${container} holds its files, as both readers find them, and takes more`, async () => {
-            const made = await atari.makeDisk(files, { format, container });
+            const made = await makeDisk(atari, files, { format, container });
             assert.equal(made.error, '');
             assert.equal(made.image.length, sizes[container]);
             const own = readDos2(made.image);
             expectFiles(own.files, files);
-            const read = await atari.readDiskImage(made.image);
+            const read = await readDiskImage(atari, made.image);
             assert.equal(read.error, '');
             assert.ok(read.entries.every(({ damage }) => damage === ''));
             expectFiles(read.entries, files);
@@ -109,11 +110,11 @@ for (const [format, sizes, files] of [
             }
 
             const more = [{ name: 'MORE.TXT', bytes: randomBytes(3000, 5) }, { name: 'NOTE', bytes: text('NOTE') }];
-            const added = await atari.addFiles(made.image, more);
+            const added = await addFiles(atari, made.image, more);
             assert.equal(added.error, '');
             const after = readDos2(added.image);
             expectFiles(after.files, [...files, ...more]);
-            expectFiles((await atari.readDiskImage(added.image)).entries, [...files, ...more]);
+            expectFiles((await readDiskImage(atari, added.image)).entries, [...files, ...more]);
             // Only the new files' sectors, the directory and the VTOCs differ.
             const newSectors = new Set(after.files.filter(({ name }) => more.some((file) => file.name === name)).flatMap(({ chain }) => chain));
             const before = sectorsOf(made.image);
@@ -126,24 +127,24 @@ for (const [format, sizes, files] of [
 }
 
 test('text files go onto the disk in ATASCII, with their problems named', async () => {
-    const made = await atari.makeDisk([{ name: 'HELLO.LST', bytes: text('10 PRINT "HI"\n20 END\n'), text: 'plain' }]);
+    const made = await makeDisk(atari, [{ name: 'HELLO.LST', bytes: text('10 PRINT "HI"\n20 END\n'), text: 'plain' }]);
     assert.equal(made.error, '');
     assert.deepEqual(made.problems, []);
     assert.deepEqual([...readDos2(made.image).files[0].bytes], [...text('10 PRINT "HI"'), 155, ...text('20 END'), 155]);
 });
 
 test('DOS names are proposed for every wanted name, unique among the others and the disk\'s', async () => {
-    assert.deepEqual(await atari.dosNames(['game.bas', 'Game.bas', 'my\tgame.lst', '1942.bas', 'folder/notes.text', ''], ['GAME1.BAS']),
+    assert.deepEqual(await dosNames(atari, ['game.bas', 'Game.bas', 'my\tgame.lst', '1942.bas', 'folder/notes.text', ''], ['GAME1.BAS']),
         ['GAME.BAS', 'GAME2.BAS', 'MYGAME.LST', 'F1942.BAS', 'NOTES.TEX', 'FILE']);
 });
 
 test('what does not fit is refused with what to do, and no image', async () => {
-    const tooLarge = await atari.makeDisk([{ name: 'BIG.DAT', bytes: new Uint8Array(707 * 125 + 1) }]);
+    const tooLarge = await makeDisk(atari, [{ name: 'BIG.DAT', bytes: new Uint8Array(707 * 125 + 1) }]);
     assert.equal(tooLarge.error, 'The files take 708 sectors, and a DOS 2.0S disk has 707 free: make a DOS 2.5 or MyDOS disk, which hold more, or put some files on a second disk.');
     assert.equal(tooLarge.image.length, 0);
     const many = Array.from({ length: 65 }, (_, i) => ({ name: `F${i}`, bytes: new Uint8Array(1) }));
-    assert.match((await atari.makeDisk(many, { format: 'mydos' })).error, /^65 files are more than the 64/);
-    const notADisk = await atari.addFiles(new Uint8Array(1000), sample.slice(0, 1));
+    assert.match((await makeDisk(atari, many, { format: 'mydos' })).error, /^65 files are more than the 64/);
+    const notADisk = await addFiles(atari, new Uint8Array(1000), sample.slice(0, 1));
     assert.match(notADisk.error, /^This image cannot be read/);
     assert.equal(notADisk.image.length, 0);
 });

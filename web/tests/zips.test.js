@@ -1,6 +1,5 @@
-// The page's zips and names under Node: every zip unpacked by a reader that follows any name it
-// is given, into a scratch folder; dates out of a zip's range; the bounds of a zip that is
-// dropped; and the tree of a disk's folders, whatever their names and indexes.
+// The page's zips and names under Node: names in a zip that lead nowhere out of it, dates out of
+// its range, the bounds of a dropped zip, and a disk's folder tree whatever its names and indexes.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';

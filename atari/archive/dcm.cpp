@@ -1,0 +1,253 @@
+#include "archive/dcm.hpp"
+#include "bytes.hpp"
+#include "digits.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace harlune {
+namespace {
+
+// A pass starts with its type: the whole archive, or the first of several files.
+enum PassType : unsigned { whole_archive = 0xFA, one_of_several_files = 0xF9 };
+// Then a byte of the last pass's bit 7, the density in bits 5-6 and the pass's number, and then the
+// first sector's number.
+constexpr std::size_t pass_header = 4;
+constexpr unsigned last_pass = 0x80;
+constexpr unsigned pass_number_bits = 0x1F;
+constexpr unsigned next_in_order = 0x80; // in a record's type: the next record is the next sector
+
+// A record's type, but for its bit 7.
+enum RecordType : unsigned {
+    modify_begin = 0x41,
+    dos_sector = 0x42,
+    compressed = 0x43,
+    modify_end = 0x44,
+    end_of_pass = 0x45,
+    same_as_previous = 0x46,
+    uncompressed = 0x47,
+};
+
+struct Density {
+    std::size_t sector_size;
+    std::size_t sector_count; // the fewest sectors an image of it has
+    std::size_t most_sectors;
+};
+
+// Bits 5-6 of a pass header's second byte: single, double, enhanced; 3 is none.
+constexpr std::array<Density, 3> densities
+    = {{{128, 720, dcm_most_sectors}, {256, 720, dcm_most_sectors}, {128, 1040, 1040}}};
+
+unsigned density_code(unsigned info)
+{
+    return info >> 5U & 3U;
+}
+
+// Built by appending: GCC 12 warns of an overlap that cannot happen in "..." + std::string.
+std::string hex_byte(unsigned value)
+{
+    std::string text = "$";
+    text += to_hex(value, 2);
+    return text;
+}
+
+// Reads the archive's bytes in order; each take fails at the archive's end.
+struct Cursor {
+    Bytes bytes;
+    std::size_t at = 0;
+
+    bool has(std::size_t count) const { return bytes.size() - at >= count; }
+    unsigned next() { return bytes[at++]; }
+    // The next count bytes; takes has(count).
+    Bytes take(std::size_t count)
+    {
+        at += count;
+        return bytes.subspan(at - count, count);
+    }
+};
+
+constexpr const char* cut = "the archive ends inside the record";
+
+// Decodes the archive's records in turn, each into the sector that the one before it left.
+struct Decoder {
+    Cursor in;
+    std::size_t size; // the sectors'
+    std::array<unsigned char, 256> buffer{};
+
+    std::span<const unsigned char> sector() const { return std::span(buffer).first(size); }
+
+    // Decodes one record's data, after its type byte. Returns why it cannot, or "".
+    std::string decode(unsigned type)
+    {
+        switch (type) {
+        case modify_begin:
+        case modify_end: return change(type);
+        case dos_sector: {
+            // A 128-byte sector whose first 123 bytes repeat the first of the 5 that end it.
+            if (size != 128) {
+                return "a record of type $42 in a disk of " + to_decimal(size) + "-byte sectors, which it cannot fill";
+            }
+            if (!in.has(5)) {
+                return cut;
+            }
+            std::copy_n(in.take(5).begin(), 5, buffer.begin() + 123);
+            std::fill_n(buffer.begin(), 123, buffer[123]);
+            return "";
+        }
+        case compressed: return decompress();
+        case same_as_previous: return "";
+        case uncompressed:
+            if (!in.has(size)) {
+                return cut;
+            }
+            std::copy_n(in.take(size).begin(), size, buffer.begin());
+            return "";
+        default: return "a record of type " + hex_byte(type) + ", which DCM does not have";
+        }
+    }
+
+    // $41 changes the bytes from an offset down to the sector's first, given last first; $44 those
+    // from an offset to the sector's end.
+    std::string change(unsigned type)
+    {
+        const bool from_start = type == modify_begin;
+        if (!in.has(1)) {
+            return cut;
+        }
+        const std::size_t offset = in.next();
+        if (offset >= size) {
+            return "a record of type " + hex_byte(type) + " changes bytes " + (from_start ? "up to " : "from ")
+                + to_decimal(offset) + ", past the sector's end";
+        }
+        const std::size_t count = from_start ? offset + 1 : size - offset;
+        if (!in.has(count)) {
+            return cut;
+        }
+        const Bytes bytes = in.take(count);
+        if (from_start) {
+            std::reverse_copy(bytes.begin(), bytes.end(), buffer.begin());
+        } else {
+            std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+        }
+        return "";
+    }
+
+    // Blocks in turn: the offset where bytes copied end, those bytes; the offset where a run of one
+    // byte ends, that byte. An offset of 0 is the sector's end, but where it starts the first
+    // block, which copies nothing then.
+    std::string decompress()
+    {
+        std::size_t at = 0;
+        for (bool copied = true; at < size; copied = !copied) {
+            if (!in.has(1)) {
+                return cut;
+            }
+            std::size_t end = in.next();
+            if (end == 0 && (at > 0 || !copied)) {
+                end = size;
+            }
+            if (end < at || end > size) {
+                return "a record of type $43 has a block that ends at " + to_decimal(end) + ", not between "
+                    + to_decimal(at) + " and " + to_decimal(size);
+            }
+            if (!in.has(copied ? end - at : 1)) {
+                return cut;
+            }
+            if (copied) {
+                const Bytes bytes = in.take(end - at);
+                std::copy(bytes.begin(), bytes.end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(at),
+                    buffer.begin() + static_cast<std::ptrdiff_t>(end), static_cast<unsigned char>(in.next()));
+            }
+            at = end;
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+bool looks_like_dcm(Bytes bytes)
+{
+    return bytes.size() >= pass_header && (bytes[0] == whole_archive || bytes[0] == one_of_several_files)
+        && (bytes[1] & pass_number_bits) == 1 && density_code(bytes[1]) < densities.size() && word(bytes, 2) != 0;
+}
+
+UnpackedDcm unpack_dcm(Bytes archive)
+{
+    UnpackedDcm out;
+    const Density density = densities[density_code(archive[1])];
+    out.sector_size = density.sector_size;
+    out.sectors.resize(density.sector_count * density.sector_size);
+    Decoder decoder{{archive}, density.sector_size};
+    Cursor& in = decoder.in;
+    // The place of the damage, then its reason.
+    const auto stop = [&](std::size_t at, std::size_t pass, const std::string& why) {
+        out.damage = "the DCM archive is damaged at byte " + to_decimal(at) + ", in pass " + to_decimal(pass) + ": "
+            + why + "; the " + to_decimal(out.sectors_decoded) + " sectors decoded before are kept";
+    };
+    for (std::size_t pass = 1;; ++pass) {
+        const std::size_t header_at = in.at;
+        if (!in.has(pass_header)) {
+            stop(header_at, pass, "the archive ends before this pass's header");
+            return out;
+        }
+        const unsigned type = in.next();
+        const unsigned info = in.next();
+        std::size_t sector = word(archive, in.at);
+        in.at += 2;
+        if (type != whole_archive && type != one_of_several_files) {
+            stop(header_at, pass, "the pass's header starts with " + hex_byte(type) + ", not $FA or $F9");
+            return out;
+        }
+        if ((info & pass_number_bits) != pass % 32 || density_code(info) != density_code(archive[1])) {
+            stop(header_at, pass,
+                "the pass's header gives pass " + to_decimal(info & pass_number_bits) + " of density "
+                    + to_decimal(density_code(info)) + ", not pass " + to_decimal(pass % 32) + " of density "
+                    + to_decimal(density_code(archive[1])));
+            return out;
+        }
+        for (;;) {
+            const std::size_t record_at = in.at;
+            if (!in.has(1)) {
+                stop(record_at, pass, "the archive ends before the pass does");
+                return out;
+            }
+            const unsigned record = in.next();
+            if ((record & ~next_in_order) == end_of_pass) {
+                break;
+            }
+            if (sector == 0 || sector > density.most_sectors) {
+                stop(record_at, pass,
+                    "a record for sector " + to_decimal(sector) + ", outside sectors 1–"
+                        + to_decimal(density.most_sectors));
+                return out;
+            }
+            const std::string why = decoder.decode(record & ~next_in_order);
+            if (!why.empty()) {
+                stop(record_at, pass, why + ", for sector " + to_decimal(sector));
+                return out;
+            }
+            const std::size_t slot = (sector - 1) * density.sector_size;
+            out.sectors.resize(std::max(out.sectors.size(), slot + density.sector_size));
+            const std::span<const unsigned char> decoded = decoder.sector();
+            std::copy(decoded.begin(), decoded.end(), out.sectors.begin() + static_cast<std::ptrdiff_t>(slot));
+            ++out.sectors_decoded;
+            if ((record & next_in_order) != 0) {
+                ++sector;
+            } else if (in.has(2)) {
+                sector = word(archive, in.at);
+                in.at += 2;
+            } else {
+                stop(in.at, pass, "the archive ends before the number of the sector after " + to_decimal(sector));
+                return out;
+            }
+        }
+        if ((info & last_pass) != 0) {
+            return out;
+        }
+    }
+}
+
+} // namespace harlune

@@ -1,0 +1,34 @@
+// Whole numbers in digits: decimal, as std::to_string writes them, and hexadecimal. The page's
+// readers use these instead: libc++'s to_string comes with the library's messages to standard
+// error, which would make the page's WebAssembly module import WASI's files.
+
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace harlune {
+
+inline std::string to_decimal(unsigned long long value)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+// Upper-case hexadecimal, at least `least` digits: to_hex(0x21, 2) is "21", to_hex(0x2665, 4) "2665".
+inline std::string to_hex(unsigned long long value, std::size_t least)
+{
+    constexpr std::string_view hex_digits = "0123456789ABCDEF";
+    std::string digits;
+    for (; value != 0 || digits.size() < least; value >>= 4U) {
+        digits.insert(digits.begin(), hex_digits[value & 0xFU]);
+    }
+    return digits;
+}
+
+} // namespace harlune

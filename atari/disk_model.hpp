@@ -1,0 +1,45 @@
+// What the disk readers give back: the files and folders of an Atari disk, and what is wrong with
+// the image. What a reader gives is bounded by the image's size: each sector is read into one
+// entry at most, and each entry names its folder by index.
+
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace harlune {
+
+// The folder of an entry at the top of the disk.
+inline constexpr std::size_t top_folder = static_cast<std::size_t>(-1);
+
+// A file or a folder. A folder comes before the entries inside it, which give its index.
+struct DiskEntry {
+    std::size_t folder = top_folder; // the index of the folder entry that it is in, or top_folder
+    // As DOS stored it, in ATASCII, graphics and inverse video kept, without the blanks that pad it:
+    // "GAME.LST"; may be empty
+    std::string name;
+    bool is_folder = false;
+    std::string modified; // "1993-05-17 14:02" where the file system keeps it; else ""
+    std::vector<unsigned char> bytes; // what could be read; empty for a folder
+    std::string damage; // what is wrong, in plain words; empty when the entry is whole
+};
+
+struct DiskImage {
+    std::string error; // why the image cannot be read, in one line; empty when it was read
+    std::string container; // "ATR", "XFD" or "DCM"
+    // "Atari DOS 2 (2.0S or 2.5)", "Atari DOS 2.5", "DOS 2-compatible", "MyDOS", "SpartaDOS 2.x/3.x",
+    // "BW-DOS", ...
+    std::string file_system;
+    std::string density; // "single density", "enhanced density", "double density" or "1440 sectors of 256 bytes"
+    std::vector<DiskEntry> entries; // in the directory's order, the top folder first; deleted ones left out
+    // What is wrong with the image as a whole, though its entries were read: a DCM archive that
+    // stops early, a SpartaDOS main directory cut short. Empty when nothing is.
+    std::string damage;
+};
+
+// The entry's folders' names and its own, joined by '/': "GAMES/OLD/X.LST".
+std::string path_of(std::span<const DiskEntry> entries, std::size_t index);
+
+} // namespace harlune

@@ -1,0 +1,41 @@
+// Reads any bytes as a disk image. The sanitizers catch a read outside the image and libFuzzer an
+// endless walk; the checks below catch an answer that is neither an error nor a reading, and files
+// that hold more bytes than the image (for a DCM archive, than the largest disk it can unpack to),
+// which each sector read into one file at most rules out, a folder named by an entry that it
+// cannot hold, a name longer than DOS's 8 and 3, and a message that is not one line of text.
+
+#include "archive/dcm.hpp"
+#include "disk/read.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const harlune::DiskImage disk = harlune::read_disk_image(std::span(data, size));
+    if (disk.error.empty() == disk.file_system.empty() || (!disk.error.empty() && !disk.entries.empty())) {
+        std::abort();
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < disk.entries.size(); ++i) {
+        const harlune::DiskEntry& entry = disk.entries[i];
+        // A folder comes before what it holds, and is a folder.
+        if ((entry.is_folder && !entry.bytes.empty())
+            || (entry.folder != harlune::top_folder && (entry.folder >= i || !disk.entries[entry.folder].is_folder))) {
+            std::abort();
+        }
+        if (entry.name.size() > 12 || std::any_of(entry.damage.begin(), entry.damage.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20;
+            })) {
+            std::abort();
+        }
+        total += entry.bytes.size();
+    }
+    if (total > (disk.container == "DCM" ? harlune::dcm_largest_image : size)) {
+        std::abort();
+    }
+    return 0;
+}

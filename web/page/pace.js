@@ -1,0 +1,41 @@
+// How often a pick or drop draws: its rows are added to the list together, and its progress bar
+// moved, when due. Each drawing costs time in proportion to the list, so that they must become
+// rarer as it grows for the whole to cost time in proportion to its rows.
+
+// Rows are added to the list at most this often, in milliseconds.
+const addEvery = 100;
+
+// Whether the page is due to be drawn again, last drawn at `drawn` in a batch begun at `started`:
+// after addEvery milliseconds, or a tenth of the time the batch has taken when that is longer.
+function due(drawn, started) {
+    const now = performance.now();
+    return now - drawn >= Math.max(addEvery, (now - started) / 10);
+}
+
+// Rows waiting to join the list (an element), added together when due; the first at once.
+export const rowQueue = (list, started) => ({ list, started, waiting: document.createDocumentFragment(), added: -Infinity });
+
+export function addRow(queue, row) {
+    queue.waiting.append(row);
+    if (due(queue.added, queue.started)) flushRows(queue);
+}
+
+export function flushRows(queue) {
+    queue.list.append(queue.waiting);
+    queue.added = performance.now();
+}
+
+// The bar (an element) for a batch of total bytes: it shows once the batch has taken addEvery
+// milliseconds, and moves when due, so that a quick batch need not wait for it to be drawn.
+export function progressBar(bar, total, started) {
+    bar.max = Math.max(total, 1);
+    bar.value = 0;
+    return { bar, started, moved: started };
+}
+
+export function moveBar(progress, value) {
+    if (!due(progress.moved, progress.started)) return;
+    progress.bar.value = value;
+    progress.bar.hidden = false;
+    progress.moved = performance.now();
+}
