@@ -103,11 +103,6 @@ std::string too_many()
         + " entries, the most that are read from one zip with the zips inside it";
 }
 
-std::string two_digits(unsigned value)
-{
-    return std::string(value < 10 ? "0" : "") + to_decimal(value);
-}
-
 // "2024-05-17 14:02" from MS-DOS's date (years since 1980, month, day) and time (hours, minutes,
 // two-second steps); "" where they make no date.
 std::string modified_of(unsigned date, unsigned time)
@@ -119,8 +114,7 @@ std::string modified_of(unsigned date, unsigned time)
     if (day < 1 || month < 1 || month > 12 || hours > 23 || minutes > 59) {
         return "";
     }
-    return to_decimal(1980 + (date >> 9U)) + "-" + two_digits(month) + "-" + two_digits(day) + " " + two_digits(hours)
-        + ":" + two_digits(minutes);
+    return to_date_time(1980 + (date >> 9U), month, day, hours, minutes);
 }
 
 // "method 12 (bzip2)": the number, and the name of a method that zips are seen with.
