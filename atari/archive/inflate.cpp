@@ -328,7 +328,7 @@ void copy_match(std::span<unsigned char> window, std::size_t at, std::size_t dis
 struct Decoder {
     Bits bits;
     Output out;
-    std::unique_ptr<Tables> tables = std::make_unique_for_overwrite<Tables>();
+    std::unique_ptr<Tables> tables{new Tables}; // not value-initialised: see Tables
     std::string_view error;
     bool past_limit = false;
     bool last = false; // the block read is the last

@@ -251,9 +251,9 @@ Bytes dynamic_block()
 {
     BitWriter out;
     out.bits(0b101, 3); // the last block, type 2
-    out.bits(258 - 257, 5); // literal and length codes: 0 to 257
-    out.bits(1 - 1, 5); // distance codes: 0
-    out.bits(18 - 4, 4); // code lengths' lengths given: up to symbol 1, the 18th in their order
+    out.bits(258 - 257, 5); // 258 literal and length codes (0 to 257), less 257
+    out.bits(0, 5); // one distance code, less 1
+    out.bits(18 - 4, 4); // 18 code lengths' lengths (up to symbol 1, the 18th in their order), less 4
     for (const unsigned length : {0U, 0U, 1U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U, 2U, 0U, 2U}) {
         out.bits(length, 3); // for 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1
     }
