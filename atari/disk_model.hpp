@@ -30,6 +30,20 @@ enum class FileSystem : unsigned char {
     bw_dos,
 };
 
+// SpartaDOS and BW-DOS, which keep their files otherwise than DOS 2 and MyDOS.
+constexpr bool is_spartados_family(FileSystem file_system) noexcept
+{
+    switch (file_system) {
+    case FileSystem::spartados_11:
+    case FileSystem::spartados_2_3:
+    case FileSystem::spartados_21:
+    case FileSystem::spartados_x:
+    case FileSystem::spartados_other:
+    case FileSystem::bw_dos: return true;
+    default: return false;
+    }
+}
+
 // Sectors of 128 bytes, 720 (single) or 1040 (enhanced); 720 of 256 (double); or another count or size.
 enum class Density : unsigned char { none, single, enhanced, double_density, other };
 
@@ -53,12 +67,13 @@ struct DiskEntry {
 };
 
 struct DiskImage {
-    std::string error; // why the image cannot be read, in one line; empty when it was read
-    std::string container; // "ATR", "XFD" or "DCM"
-    // "Atari DOS 2 (2.0S or 2.5)", "Atari DOS 2.5", "DOS 2-compatible", "MyDOS", "SpartaDOS 2.x/3.x",
-    // "BW-DOS", ...
-    std::string file_system;
-    std::string density; // "single density", "enhanced density", "double density" or "1440 sectors of 256 bytes"
+    ImageError refusal = ImageError::none; // why the image was not read; none when it was
+    std::string error; // the refusal in the reader's words, in one line; empty when it was read
+    Container container = Container::none;
+    FileSystem file_system = FileSystem::none;
+    Density density = Density::none;
+    std::size_t sector_count = 0; // of the disk as its container gives it
+    std::size_t sector_size = 0; // bytes, but the boot sectors of double density, which are 128
     std::vector<DiskEntry> entries; // in the directory's order, the top folder first; deleted ones left out
     // What is wrong with the image as a whole, though its entries were read: a DCM archive that
     // stops early, a SpartaDOS main directory cut short. Empty when nothing is.

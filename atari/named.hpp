@@ -1,14 +1,12 @@
-// The one table of each of the library's enumerations that a front end shows or passes on: each
-// value's id, by which the page's module and the command line name it (the enumerator's own name),
-// and its words for a person. The page reads these tables from its module, so that no name is
-// spelt twice.
+// The one table of each of the library's enumerations that a front end shows: each value's id,
+// by which the page's module and the command line name it (the enumerator's own name), and its
+// words for a person. The page reads these tables from its module, so that no name is spelt twice.
+// The choices that a front end passes in are named likewise in named_choices.hpp.
 
 #pragma once
 
 #include "disk_model.hpp"
 #include "file_kind.hpp"
-#include "text/pc_text.hpp"
-#include "writer/disk_writer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -82,23 +80,6 @@ inline constexpr std::array<Named<ImageError>, 5> image_errors = {{
         "Boot it in an emulator: what it holds is a program that starts by itself."},
 }};
 
-inline constexpr std::array<Named<TextForm>, 3> text_forms = {{
-    {TextForm::by_mark, "by_mark", "the form that its mark tells"},
-    {TextForm::unicode, "unicode", "the Unicode form"},
-    {TextForm::plain, "plain", "plain PC text"},
-}};
-
-inline constexpr std::array<Named<DiskLayout>, 3> disk_layouts = {{
-    {DiskLayout::dos20s, "dos20s", "Atari DOS 2.0S, single density"},
-    {DiskLayout::dos25, "dos25", "Atari DOS 2.5, enhanced density"},
-    {DiskLayout::mydos, "mydos", "MyDOS, double density"},
-}};
-
-inline constexpr std::array<Named<DiskContainer>, 2> disk_containers = {{
-    {DiskContainer::atr, "atr", "ATR, which emulators open"},
-    {DiskContainer::xfd, "xfd", "XFD, the sectors alone"},
-}};
-
 // The table of an enumeration, found by its type.
 constexpr const auto& table_of(FileKind /*unused*/) noexcept
 {
@@ -119,18 +100,6 @@ constexpr const auto& table_of(Density /*unused*/) noexcept
 constexpr const auto& table_of(ImageError /*unused*/) noexcept
 {
     return image_errors;
-}
-constexpr const auto& table_of(TextForm /*unused*/) noexcept
-{
-    return text_forms;
-}
-constexpr const auto& table_of(DiskLayout /*unused*/) noexcept
-{
-    return disk_layouts;
-}
-constexpr const auto& table_of(DiskContainer /*unused*/) noexcept
-{
-    return disk_containers;
 }
 
 // A value's row of its table; every value has one, as a test checks.

@@ -109,6 +109,9 @@ struct Report {
     std::vector<std::vector<unsigned char>> unpacked;
 };
 
+// An image's density in words: "single density", or for another one "1440 sectors of 256 bytes".
+std::string density_shown(const DiskImage& image);
+
 // Whether the report reads a file whole, by its name and first bytes: a zip (looks_like_zip), a
 // disk image (an ATR's signature, a DCM's first pass, or a name ending .atr, .xfd or .dcm); else
 // answer_prefix bytes of it are enough.

@@ -16,7 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const harlune::DiskImage disk = harlune::read_disk_image(std::span(data, size));
-    if (disk.error.empty() == disk.file_system.empty() || (!disk.error.empty() && !disk.entries.empty())) {
+    if (disk.error.empty() == (disk.file_system == harlune::FileSystem::none)
+        || disk.error.empty() != (disk.refusal == harlune::ImageError::none)
+        || (!disk.error.empty() && !disk.entries.empty())) {
         std::abort();
     }
     std::size_t total = 0;
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         total += entry.bytes.size();
     }
-    if (total > (disk.container == "DCM" ? harlune::dcm_largest_image : size)) {
+    if (total > (disk.container == harlune::Container::dcm ? harlune::dcm_largest_image : size)) {
         std::abort();
     }
     return 0;

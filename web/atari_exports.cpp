@@ -38,6 +38,8 @@
 #include "digits.hpp"
 #include "disk/read.hpp"
 #include "file_kind.hpp"
+#include "named.hpp"
+#include "report.hpp"
 #include "text/pc_text.hpp"
 #include "text/unicode_text.hpp"
 #include "writer/disk_writer.hpp"
@@ -194,7 +196,8 @@ extern "C" {
 {
     const harlune::DiskImage disk = harlune::read_disk_image({image, size});
     std::string text;
-    text += line_of({disk.error, disk.container, disk.file_system, disk.density, disk.damage});
+    text += line_of({disk.error, disk.container == harlune::Container::none ? "" : harlune::named(disk.container).shown,
+        harlune::named(disk.file_system).shown, harlune::density_shown(disk), disk.damage});
     std::vector<std::span<const unsigned char>> parts;
     for (const harlune::DiskEntry& entry : disk.entries) {
         text += line_of({entry.folder == harlune::top_folder ? "-1" : harlune::to_decimal(entry.folder),

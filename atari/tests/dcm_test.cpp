@@ -5,6 +5,8 @@
 #include "dcm_packer.hpp"
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "named.hpp"
+#include "report.hpp"
 #include "test_bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -114,9 +116,9 @@ TEST(Dcm, UnpacksArchivesOfTheSampleDisksInManyPasses)
 
         const harlune::DiskImage read = harlune::read_disk_image(packed.archive);
         ASSERT_EQ(read.error, "") << test.disk;
-        EXPECT_EQ(read.container, "DCM");
-        EXPECT_EQ(read.file_system, disk.file_system) << test.disk;
-        EXPECT_EQ(read.density, disk.density) << test.disk;
+        EXPECT_EQ(read.container, harlune::Container::dcm);
+        EXPECT_EQ(harlune::named(read.file_system).shown, disk.file_system) << test.disk;
+        EXPECT_EQ(harlune::density_shown(read), disk.density) << test.disk;
         ASSERT_EQ(read.entries.size(), disk.expected.size()) << test.disk;
         for (std::size_t i = 0; i < read.entries.size(); ++i) {
             EXPECT_EQ(harlune::path_of(read.entries, i), harlune::path_of(disk.expected, i)) << test.disk;
@@ -169,7 +171,7 @@ TEST(Dcm, ReportsWhereADamagedArchiveStops)
             EXPECT_TRUE(sector_of(unpacked, 2) == repeated(128, 'x')) << test.name;
         }
         const harlune::DiskImage read = harlune::read_disk_image(test.archive);
-        EXPECT_EQ(read.container, "DCM") << test.name;
+        EXPECT_EQ(read.container, harlune::Container::dcm) << test.name;
         EXPECT_EQ(test.decoded == 0 ? read.error : read.damage,
             test.damage.empty() ? "the DCM archive holds no sectors" : test.damage)
             << test.name;

@@ -5,6 +5,8 @@
 #include "dcm_packer.hpp"
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "named.hpp"
+#include "report.hpp"
 #include "spartados_samples.hpp"
 #include "test_bytes.hpp"
 #include "writer/disk_writer.hpp"
@@ -158,7 +160,7 @@ TEST(DiskWriter, MakesDisksOfEachLayoutThatReadBackFileForFile)
         ASSERT_EQ(written.error, "") << context;
         ASSERT_EQ(written.image.size(), made.image_size) << context;
         expect_files(written.image, made.files, context);
-        EXPECT_EQ(harlune::read_disk_image(written.image).density, made.density) << context;
+        EXPECT_EQ(harlune::density_shown(harlune::read_disk_image(written.image)), made.density) << context;
 
         const Sectors disk = sectors_of(written.image);
         const std::span<const unsigned char> vtoc = disk.sector(360);
@@ -544,7 +546,9 @@ TEST(DiskWriter, AddsToTheRealDisksThatCanTakeFiles)
                 "This disk's VTOC disagrees with its files (it counts 9 free sectors, yet its map marks 0), so no "
                 "files can be added to it: make a new disk from its files instead.");
         } else if (name.starts_with("01-") || name.starts_with("02-") || name.starts_with("03-")) {
-            EXPECT_NE(written.error.find(read.error.empty() ? read.file_system : "cannot be read"), std::string::npos)
+            EXPECT_NE(
+                written.error.find(read.error.empty() ? harlune::named(read.file_system).shown : "cannot be read"),
+                std::string::npos)
                 << name << ": " << written.error;
         }
     }

@@ -2,6 +2,8 @@
 // kind of damage to a file, a folder and the main directory.
 
 #include "disk/read.hpp"
+#include "named.hpp"
+#include "report.hpp"
 #include "spartados_samples.hpp"
 
 #include <gtest/gtest.h>
@@ -24,9 +26,9 @@ TEST(SpartaDos, ReadsEverySectorSizeWithFoldersAndDates)
     for (const SpartaSample& sample : harlune::test::sparta_samples()) {
         const DiskImage read = harlune::read_disk_image(sample.writer.atr(sample.short_boot));
         ASSERT_EQ(read.error, "") << sample.name;
-        EXPECT_EQ(read.container, "ATR") << sample.name;
-        EXPECT_EQ(read.file_system, sample.file_system) << sample.name;
-        EXPECT_EQ(read.density, sample.density) << sample.name;
+        EXPECT_EQ(read.container, harlune::Container::atr) << sample.name;
+        EXPECT_EQ(harlune::named(read.file_system).shown, sample.file_system) << sample.name;
+        EXPECT_EQ(harlune::density_shown(read), sample.density) << sample.name;
         EXPECT_EQ(read.damage, "") << sample.name;
         // The reader lists each folder's entries after the directory that holds it, the writer in
         // the order written: compared by path.

@@ -5,6 +5,7 @@
 #include "disk/entry_name.hpp"
 #include "disk/read.hpp"
 #include "disk/sectors.hpp"
+#include "named.hpp"
 #include "writer/dos_names.hpp"
 
 #include <algorithm>
@@ -292,12 +293,12 @@ std::string why_cannot_add(const DiskImage& read)
     if (!read.error.empty()) {
         return "This image cannot be read (" + read.error + "), so no files can be added to it.";
     }
-    if (read.file_system.rfind("SpartaDOS", 0) == 0 || read.file_system == "BW-DOS") {
-        return "This is a " + read.file_system
+    if (is_spartados_family(read.file_system)) {
+        return "This is a " + std::string(named(read.file_system).shown)
             + " disk: files can be added only to a disk of Atari DOS 2.0S, DOS 2.5 or MyDOS; make a new disk instead.";
     }
-    if (read.container != "ATR" && read.container != "XFD") {
-        return "Files can be added only to an ATR or XFD image, not to a " + read.container
+    if (read.container != Container::atr && read.container != Container::xfd) {
+        return "Files can be added only to an ATR or XFD image, not to a " + std::string(named(read.container).shown)
             + " archive: make a new disk instead.";
     }
     const auto damaged = std::find_if(
