@@ -12,9 +12,6 @@ namespace harlune {
 
 enum class FileKind : unsigned char { image, saved, binary, text, pc, data };
 
-// As the page names them: "image", "saved", "binary", "text", "pc" or "data".
-std::string_view kind_name(FileKind kind) noexcept;
-
 struct Kind {
     FileKind kind;
     std::string detail; // a short plain phrase to show: "UTF-8 text", "Turbo-BASIC XL"

@@ -258,7 +258,7 @@ extern "C" {
 {
     const harlune::Kind kind = harlune::file_kind({bytes, size});
     std::string text;
-    text += line_of({harlune::kind_name(kind.kind), kind.detail});
+    text += line_of({harlune::named(kind.kind).id, kind.detail});
     return result_block(text, {});
 }
 
