@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <utility>
 
 namespace harlune {
@@ -108,12 +107,19 @@ std::string take_name(NamePlace& place, const WantedName& wanted)
 }
 
 // The order in which the wanted are named: those that do not yield first, each group as given.
+// (Not std::stable_partition, whose buffer would bring the C++ library's messages into the page.)
 template <typename Wanted, typename Yields>
 std::vector<std::size_t> naming_order(std::span<const Wanted> wanted, Yields yields)
 {
-    std::vector<std::size_t> order(wanted.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !yields(wanted[i]); });
+    std::vector<std::size_t> order;
+    order.reserve(wanted.size());
+    for (const bool yielding : {false, true}) {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (yields(wanted[i]) == yielding) {
+                order.push_back(i);
+            }
+        }
+    }
     return order;
 }
 

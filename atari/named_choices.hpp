@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "basic/listing.hpp"
+#include "download_names.hpp"
 #include "named.hpp"
 #include "text/pc_text.hpp"
 #include "writer/disk_writer.hpp"
@@ -28,6 +30,30 @@ inline constexpr std::array<Named<DiskContainer>, 2> disk_containers = {{
     {DiskContainer::xfd, "xfd", "XFD, the sectors alone"},
 }};
 
+// The dialects that the lister is asked for; each one's words are dialect_name's.
+inline constexpr std::array<Named<BasicDialect>, 3> basic_dialects = {{
+    {BasicDialect::decide, "decide", ""},
+    {BasicDialect::atari, "atari", ""},
+    {BasicDialect::turbo, "turbo", ""},
+}};
+
+// What is written of a file (download_names.hpp).
+inline constexpr std::array<Named<Written>, 5> written_forms = {{
+    {Written::as_it_is, "as_it_is", "as it is"},
+    {Written::converted, "converted", "converted for a PC"},
+    {Written::unicode, "unicode", "in the Unicode form"},
+    {Written::listing, "listing", "listed"},
+    {Written::atascii, "atascii", "in ATASCII, for the Atari"},
+}};
+
+constexpr const auto& table_of(BasicDialect /*unused*/) noexcept
+{
+    return basic_dialects;
+}
+constexpr const auto& table_of(Written /*unused*/) noexcept
+{
+    return written_forms;
+}
 constexpr const auto& table_of(TextForm /*unused*/) noexcept
 {
     return text_forms;

@@ -5,7 +5,6 @@
 #include "disk/read.hpp"
 #include "disk/sectors.hpp"
 #include "named.hpp"
-#include "named_choices.hpp"
 #include "text/pc_text.hpp"
 #include "text/unicode_text.hpp"
 #include "text/utf8.hpp"
@@ -258,16 +257,6 @@ FileAnswer answer_file(std::span<const unsigned char> bytes)
         answer.mark = mark_of(bytes);
     }
     return answer;
-}
-
-std::string_view mark_shown(MarkTells mark) noexcept
-{
-    switch (mark) {
-    case MarkTells::unicode: return named(TextForm::unicode).shown;
-    case MarkTells::plain: return named(TextForm::plain).shown;
-    case MarkTells::ask: break;
-    }
-    return "";
 }
 
 std::string density_shown(const DiskImage& image)

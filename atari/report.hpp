@@ -16,7 +16,9 @@
 #include "basic/listing.hpp"
 #include "disk_model.hpp"
 #include "file_kind.hpp"
+#include "named.hpp"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -35,6 +37,18 @@ inline constexpr std::size_t answer_prefix = std::size_t{1} << 20U;
 // two forms read it alike; else it cannot tell, and the person is asked once.
 enum class MarkTells : unsigned char { unicode, plain, ask };
 
+inline constexpr std::array<Named<MarkTells>, 3> mark_answers = {{
+    {MarkTells::unicode, "unicode", "the Unicode form"},
+    {MarkTells::plain, "plain", "plain PC text"},
+    {MarkTells::ask, "ask", "either form: the person is asked which",
+        "Which form is this text? It does not start with the Unicode form's {ATASCII} line, and the two forms read "
+        "it differently."},
+}};
+constexpr const auto& table_of(MarkTells /*unused*/) noexcept
+{
+    return mark_answers;
+}
+
 struct FileAnswer {
     FileKind kind = FileKind::data;
     std::string detail; // a short phrase to show beside the kind: "UTF-8 text", "LF line ends", "Atari BASIC"
@@ -51,15 +65,23 @@ struct FileAnswer {
 // The answer for a file's bytes, as a disk or a zip holds it: its name plays no part.
 FileAnswer answer_file(std::span<const unsigned char> bytes);
 
-// The words of a mark's answer: "the Unicode form", "plain PC text", "" for ask.
-std::string_view mark_shown(MarkTells mark) noexcept;
-
 enum class RowType : unsigned char {
     file,
     folder, // on a disk, or a zip's folder
     image, // a disk image: its folders and files are the rows after it
     zip, // its members are the rows after it
 };
+
+inline constexpr std::array<Named<RowType>, 4> row_types = {{
+    {RowType::file, "file", "file"},
+    {RowType::folder, "folder", "folder"},
+    {RowType::image, "image", "disk image"},
+    {RowType::zip, "zip", "zip"},
+}};
+constexpr const auto& table_of(RowType /*unused*/) noexcept
+{
+    return row_types;
+}
 
 // The row that holds a row at the top.
 inline constexpr std::size_t no_row = static_cast<std::size_t>(-1);
