@@ -735,7 +735,7 @@ BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDiale
     result.may_be = std::move(told.may_be);
     result.allowed = std::move(told.allowed);
     result.reason = asked == BasicDialect::decide ? std::move(told.reason)
-                                                  : "Listed as asked: " + with_first(std::move(told.reason), false);
+                                                  : "As asked: " + with_first(std::move(told.reason), false);
     if (!tables.forgiven.empty()) {
         result.reason += " It loads although " + in_words(tables.forgiven, " and ") + '.';
     }

@@ -351,7 +351,7 @@ TEST(BasicListing, ADialectAskedForIsListed)
     const BasicListing as_turbo = list_basic_program(plain, BasicDialect::turbo);
     EXPECT_EQ(as_text(as_turbo.listing), as_text(listing({"10 FOR I=1 TO 2", "20 NEXT I"})));
     EXPECT_EQ(as_turbo.dialect, BasicDialect::turbo);
-    EXPECT_EQ(as_turbo.reason.find("Listed as asked: every keyword in it is both"), 0U) << as_turbo.reason;
+    EXPECT_EQ(as_turbo.reason.find("As asked: every keyword in it is both"), 0U) << as_turbo.reason;
     const std::vector<BasicDialect> both = {BasicDialect::atari, BasicDialect::turbo};
     EXPECT_EQ(as_turbo.allowed, both);
 
@@ -390,7 +390,7 @@ TEST(BasicListing, AProgramThatBasicAPlusSavedIsNotListedUnlessAsked)
     const BasicListing asked = list_basic_program(saved, BasicDialect::atari);
     EXPECT_EQ(as_text(asked.listing), as_text(listing({"10 PRINT A"})));
     EXPECT_FALSE(asked.certain);
-    EXPECT_EQ(asked.reason.find("Listed as asked: the SAVE command"), 0U) << asked.reason;
+    EXPECT_EQ(asked.reason.find("As asked: the SAVE command"), 0U) << asked.reason;
 }
 
 TEST(BasicListing, TurboIndentsItsBlocks)
