@@ -639,7 +639,8 @@ bool saved_by_basic_a_plus(std::span<const unsigned char> direct)
         && direct[5] == token::string;
 }
 
-std::string with_first(std::string sentence, bool upper)
+// The sentence with its first letter in upper or lower case.
+std::string with_first_letter(std::string sentence, bool upper)
 {
     if (!sentence.empty()) {
         const char first = sentence[0];
@@ -675,14 +676,15 @@ Told told_by_keywords(const Lister& scan, std::size_t variables)
     const bool beyond_atari = !scan.turbo_token().empty() || variables > atari_variables;
     if (!scan.unknown_token().empty()) {
         return {beyond_atari ? turbo : atari, {}, {},
-            with_first(scan.unknown_token(), true)
+            with_first_letter(scan.unknown_token(), true)
                 + ", which neither Atari BASIC nor Turbo-BASIC XL has: the program is damaged, or in another BASIC "
                   "such as BASIC XL or XE, and the listing marks each such number in brackets."};
     }
     const std::vector<std::string> turbo_or_xl = {std::string(turbo_basic), std::string(basic_xl)};
     if (!scan.turbo_token().empty()) {
         return {turbo, turbo_or_xl, {turbo},
-            with_first(scan.turbo_token(), true) + ", which Atari BASIC lacks and Turbo-BASIC XL has" + or_basic_xl};
+            with_first_letter(scan.turbo_token(), true) + ", which Atari BASIC lacks and Turbo-BASIC XL has"
+                + or_basic_xl};
     }
     if (variables > atari_variables) {
         return {turbo, turbo_or_xl, {turbo},
@@ -735,7 +737,7 @@ BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDiale
     result.may_be = std::move(told.may_be);
     result.allowed = std::move(told.allowed);
     result.reason = asked == BasicDialect::decide ? std::move(told.reason)
-                                                  : "As asked: " + with_first(std::move(told.reason), false);
+                                                  : "As asked: " + with_first_letter(std::move(told.reason), false);
     if (!tables.forgiven.empty()) {
         result.reason += " It loads although " + in_words(tables.forgiven, " and ") + '.';
     }
