@@ -6,7 +6,8 @@
 // go as their ids (named.hpp), and where a function takes one as a number, as its place in its
 // table. What the page sends in a block is laid out alike, its lines fields without a record's name.
 //   harlune_schema(): a record line for each record, its name and fields; an enum line for each
-//     value of each enumeration; a control line for each control code's name. No data.
+//     value of each enumeration; a limit line for each limit; a control line for each control
+//     code's name. No data.
 //   harlune_report(name, size, bytes, size): the report of a file (report.hpp): a row line for each
 //     row, then an image line for each image, a zip line for each zip, a problem line for each
 //     problem of a listing. The data: each row's bytes (but the first's) and listing, in turn.
@@ -30,6 +31,7 @@
 //   harlune_zip_paths(block): a line for each path, the Written id, 1 where it yields, the folders'
 //     names and its own. The result: a name line for each path.
 #include "abi_records.hpp"
+#include "archive/zip.hpp"
 #include "basic/listing.hpp"
 #include "digits.hpp"
 #include "download_names.hpp"
@@ -253,8 +255,10 @@ std::string row_line(const harlune::ReportRow& row, std::size_t sent)
     return line_of(harlune::abi::row,
         {id(row.type), decimal(row.parent), decimal(row.depth), row.name, row.modified, decimal(sent), row.damage,
             is_file ? id(file.kind) : "", file.detail, file.advice, is_file ? id(file.mark) : "",
-            listed ? id(listed->dialect) : "", listed ? listed->reason : "", listed ? dialect_ids(listed->allowed) : "",
-            decimal(listed ? listed->listing.size() : 0), decimal(row.answer)});
+            listed ? id(listed->dialect) : "", listed && listed->certain ? "1" : "0",
+            listed ? harlune::dialects_phrase(listed->may_be) : "", listed ? listed->reason : "",
+            listed ? dialect_ids(listed->allowed) : "", decimal(listed ? listed->listing.size() : 0),
+            decimal(row.answer)});
 }
 
 std::string answer_lines(const harlune::Report& report)
@@ -308,7 +312,7 @@ extern "C" {
     std::string text = record_line(abi::row) + record_line(abi::problem) + record_line(abi::image)
         + record_line(abi::zip) + record_line(abi::listing) + record_line(abi::converted)
         + record_line(abi::text_problem) + record_line(abi::written) + record_line(abi::name) + record_line(abi::record)
-        + record_line(abi::enumeration) + record_line(abi::control);
+        + record_line(abi::enumeration) + record_line(abi::control) + record_line(abi::limit);
     text += enum_lines<harlune::RowType>("RowType") + enum_lines<harlune::FileKind>("FileKind")
         + enum_lines<harlune::MarkTells>("MarkTells") + enum_lines<harlune::Container>("Container")
         + enum_lines<harlune::FileSystem>("FileSystem") + enum_lines<harlune::Density>("Density")
@@ -318,6 +322,8 @@ extern "C" {
     for (const auto& dialect : harlune::basic_dialects) {
         text += line_of(abi::enumeration, {"BasicDialect", dialect.id, harlune::dialect_name(dialect.value), ""});
     }
+    text += line_of(abi::limit, {"answer_prefix", harlune::to_decimal(harlune::answer_prefix)});
+    text += line_of(abi::limit, {"most_whole", harlune::to_decimal(harlune::zip_most_bytes)});
     for (const harlune::ControlName& control : harlune::control_names) {
         text += line_of(abi::control, {harlune::to_decimal(control.code), control.name});
     }
@@ -354,7 +360,9 @@ extern "C" {
     const harlune::BasicListing listed = harlune::list_basic_program(
         {saved, size}, by_place<harlune::BasicDialect>(dialect).value_or(harlune::BasicDialect::decide));
     const std::string text
-        = line_of(harlune::abi::listing, {id(listed.dialect), listed.reason, dialect_ids(listed.allowed)})
+        = line_of(harlune::abi::listing,
+              {id(listed.dialect), listed.certain ? "1" : "0", harlune::dialects_phrase(listed.may_be), listed.reason,
+                  dialect_ids(listed.allowed)})
         + problem_lines(0, listed.problems);
     const std::span<const unsigned char> listing(listed.listing);
     return result_block(text, {&listing, 1});
