@@ -61,7 +61,9 @@ std::string suffixed(std::string_view name, Written form)
     case Written::converted: return std::string(name) + ".txt";
     case Written::unicode: return std::string(name) + ".utf8.txt";
     case Written::listing: return std::string(name) + ".LST";
-    case Written::atascii: return std::string(name.substr(0, extension_at(name))) + ".LST";
+    // A text made ATASCII again is named by what comes before its first dot, its forms' suffixes
+    // and all: GAME.LST.utf8.txt goes back to GAME.LST.
+    case Written::atascii: return std::string(name.substr(0, std::min(name.find('.', 1), name.size()))) + ".LST";
     case Written::as_it_is: break;
     }
     return std::string(name);

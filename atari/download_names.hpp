@@ -22,7 +22,7 @@ enum class Written : unsigned char {
     converted, // ATASCII converted for a PC: "GAME.LST.txt"
     unicode, // its Unicode form: "GAME.LST.utf8.txt"
     listing, // a SAVEd program's listing, in ATASCII: "GAME.BAS.LST"
-    atascii, // a PC's text made ATASCII for the Atari: "README.LST", a DOS name
+    atascii, // a PC's text made ATASCII for the Atari: "README.LST", a DOS name of what is before its first dot
 };
 
 // One part of a path as a person recognises it, that names no other place: the slashes, the

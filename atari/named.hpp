@@ -76,8 +76,7 @@ inline constexpr std::array<Named<ImageError>, 5> image_errors = {{
     {ImageError::unsupported, "unsupported", "A disk image that the page does not read", "Open it in an emulator."},
     {ImageError::damaged, "damaged", "A damaged disk image",
         "Make the image again from the disk, or from another copy, if you can."},
-    {ImageError::no_dos, "no_dos", "A disk with no DOS files on it",
-        "Boot it in an emulator: what it holds is a program that starts by itself."},
+    {ImageError::no_dos, "no_dos", "A disk image of no DOS's files", "If it boots, boot it in an emulator."},
 }};
 
 // The table of an enumeration, found by its type.

@@ -54,6 +54,7 @@ TEST(DownloadNames, GivesEachFormItsSuffixAndNoTwoNamesAlike)
         {{"README.md", Written::atascii}, "README1.LST"},
         {{"1942.txt", Written::atascii}, "F1942.LST"},
         {{"my game.txt", Written::atascii}, "MYGAME.LST"},
+        {{"GAME.LST.utf8.txt", Written::atascii}, "GAME.LST"},
     };
     for (const auto& [wanted, name] : cases) {
         EXPECT_EQ(take_names(place, {&wanted, 1}), std::vector<std::string>{name}) << wanted.name;

@@ -140,7 +140,7 @@ async function makeImage(plan) {
             result.replaceChildren(element('p', error));
             panel.say(error);
         } else {
-            const named = panel.take(options.name());
+            const named = await panel.take(options.name());
             offerImage(result, image, named);
             panel.say(`Made ${named}, with ${counted(plan.ready.length, 'file')}.`);
         }

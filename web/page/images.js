@@ -9,8 +9,9 @@ import { named } from './atari.js';
  * @param {import('./atari-files.js').ImageAnswer} image
  */
 export function refusal(atari, { error, why, damage }) {
-    const { shown, about } = named(atari, 'ImageError', error);
-    return `${shown}: ${why}${damage ? `; ${damage}` : ''}. ${about}`;
+    // What an archive's damage left is no answer of its own: the damage is why.
+    const { shown, about } = named(atari, 'ImageError', damage ? 'damaged' : error);
+    return `${shown}: ${damage || why}. ${about}`;
 }
 
 /**

@@ -4,6 +4,7 @@
 import { readWhole, report } from './atari-files.js';
 import { messageOf } from './dom.js';
 import { State, convertEntry, diskEntry, looseEntry, memberEntry } from './entries.js';
+import { named } from './atari.js';
 import { dateOf, heldBy, partsBelow, refusal } from './images.js';
 import { addRow, moveBar } from './pace.js';
 import { firstChunk, whole } from './reading.js';
@@ -80,7 +81,7 @@ async function imageOf(run, path, rows, source, modified) {
     const image = {
         path,
         parts: path.split('/'),
-        fileSystem: answer.fileSystem,
+        fileSystem: named(run.page.tools.atari, 'FileSystem', answer.fileSystem).shown,
         density: answer.density,
         damage: answer.damage,
         cannotAdd: answer.cannotAdd,
@@ -91,10 +92,10 @@ async function imageOf(run, path, rows, source, modified) {
         zipName: '',
     };
     image.files = rows.flatMap((row, at) => (row.type === 'file' ? [diskEntry(image, at, dateOf(row.modified) ?? modified)] : []));
-    const wanted = image.files.filter((entry) => entry.size).map((entry) => ({ name: entry.name, yields: Boolean(entry.damage) }));
+    const wanted = image.files.map((entry) => ({ name: entry.name, yields: Boolean(entry.damage) }));
     const [zipName, ...names] = await run.list.take([{ name: `${image.parts.at(-1)}.zip` }, ...wanted]);
     image.zipName = zipName;
-    image.files.filter((entry) => entry.size).forEach((entry, i) => {
+    image.files.forEach((entry, i) => {
         entry.names.as_it_is = names[i];
     });
     return image;
@@ -156,6 +157,7 @@ export async function openItem(run, item, first) {
     try {
         rows = await report(atari, name, bytes);
     } catch (error) {
+        if (!isWhole) return openUnread(run, item, error);
         return refuse(run, item.path, `The page could not read this file: ${messageOf(error)}`);
     }
     const [top] = rows;

@@ -204,7 +204,7 @@ async function start() {
     page.names = page.tools.atari.schema.controls;
     page.list = newList();
     page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
-        (name) => page.list.take(name), say);
+        async (name) => (await page.list.take([{ name }]))[0], say);
     $('copy').addEventListener('click', () => copyUnicode(page.previewed, page.tools.atari,
         { note: $('copy-note'), text: $('copy-text') }).catch(report));
     $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));

@@ -33,7 +33,7 @@ const readFiles = (atari, sources) => Promise.all(sources.map(async (source) => 
 
 /**
  * The panel in view ({ section, title, body }), for one disk at a time: atari is the Atari module,
- * take the list's place for download names, say the status line. Each disk opened in it takes the
+ * take(name) the name that a download takes in the list's place, say the status line. Each disk opened in it takes the
  * next turn, and what an older turn was doing stops.
  */
 export const diskPanel = (view, atari, take, say) => ({ view, atari, take, say, turn: 0 });

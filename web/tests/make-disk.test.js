@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { axeSource, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
+import { markPaths, rowAt } from './paths.js';
 import { output, page, randomBytes, sampleWriter } from './environment.js';
 
 mkdirSync(output, { recursive: true });
@@ -24,7 +25,8 @@ const lower = text(['notes in lower case', 'x'.repeat(300)]);
 
 const row = (name) => `li[data-name="${name}"]`;
 const panelRow = (name) => `#disk ${row(name)}`;
-const anchor = (name, file) => `${row(name)} > .actions a[download="${file}"]`;
+// A file's download, on a disk found by its path (markPaths).
+const anchor = (path, file) => `${rowAt(path)} > .actions a[download="${file}"]`;
 const statusSays = (tab, words) => tab.waitForFunction((said) => document.getElementById('status').textContent.match(new RegExp(said)), {}, words.source);
 const clear = (tab) => tab.evaluate(() => document.getElementById('clear').click());
 const addButton = (file) => `${row(file)} button[aria-label="Add files to this disk: ${file}"]`;
@@ -90,8 +92,8 @@ function blobFault() {
 // The disks made of the same files in the first test: format, container, the name it downloads
 // under, its size, and what the page says of it, dropped back.
 const madeDisks = [
-    ['dos2', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
-    ['dos2', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
+    ['dos20s', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
+    ['dos20s', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos25', 'atr', 'harlune (2).atr', 16 + 1040 * 128, 'Atari DOS 2.5 disk, enhanced density, 5 files'],
     ['mydos', 'xfd', 'harlune (2).xfd', 3 * 128 + 717 * 256, 'DOS 2-compatible disk, double density, 5 files'],
 ];
@@ -103,15 +105,16 @@ eachBrowser((browser, name) => {
         await statusSays(tab, /of 5 converted/);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
-        // Each DOS name is shown, every renaming said; a PC's text is ticked to convert, ATASCII and a program not.
+        // Each DOS name is shown, every renaming said; a PC's text is ticked to convert; ATASCII and a
+        // program are not offered it.
         assert.deepEqual(await panelFiles(tab), [
-            ['GAME.COM', 'as GAME.COM', false],
-            ['HELLO.LST', 'as HELLO.LST', false],
+            ['GAME.COM', 'as GAME.COM', null],
+            ['HELLO.LST', 'as HELLO.LST', null],
             ['NOTES.TXT', 'as NOTES.TXT', true],
             ['notes.txt', 'as NOTES1.TXT, renamed', true],
             ['read me.txt', 'as README.TXT, renamed', true],
         ]);
-        assert.equal(await tab.$eval('#disk input[value="dos2"]', (input) => input.checked), true);
+        assert.equal(await tab.$eval('#disk input[value="dos20s"]', (input) => input.checked), true);
         const size = [readMe, notes, lower, hello, binary].reduce((sum, bytes) => sum + bytes.length, 0);
         assert.equal(await tab.$eval('#disk .fit', (p) => p.textContent), `5 files of ${size} bytes before conversion: they fit.`);
         assert.deepEqual(await tab.$$eval('#disk .problems li', (items) => items.map((li) => li.textContent)),
@@ -137,6 +140,7 @@ eachBrowser((browser, name) => {
             const back = await openPage(browser, page);
             await drop(back.tab, [[file, made[i]]]);
             await statusSays(back.tab, /of 5 converted/);
+            await markPaths(back.tab);
             assert.equal(await back.tab.$eval(`${row(file)} > span`, (span) => span.textContent), about);
             const cases = [['README.TXT.txt', readMe], ['NOTES1.TXT.txt', lower], ['NOTES.TXT', notes], ['HELLO.LST', hello], ['GAME.COM', binary]];
             for (const [name, expected] of cases) {
@@ -175,7 +179,7 @@ eachBrowser((browser, name) => {
         await statusSays(tab, /of 3 converted/);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
-        await tab.click('#disk input[value="dos2"]');
+        await tab.click('#disk input[value="dos20s"]');
         await fitIs(tab, /^The files take 960 sectors, and .* has 707 free: make a DOS 2\.5 or MyDOS disk, which hold more, or put some files on a second disk\.$/);
         assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
         // Leaving one off, they fit.
@@ -197,7 +201,7 @@ eachBrowser((browser, name) => {
         await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'new notes.txt'), join(folder, 'ONE.LST'));
         await fitIs(tab, /fit/);
         // ONE.LST is on the disk already: the new one is renamed.
-        assert.deepEqual(await panelFiles(tab), [['new notes.txt', 'as NEWNOTES.TXT, renamed', true], ['ONE.LST', 'as ONE1.LST, renamed', false]]);
+        assert.deepEqual(await panelFiles(tab), [['new notes.txt', 'as NEWNOTES.TXT, renamed', true], ['ONE.LST', 'as ONE1.LST, renamed', null]]);
         const added = readFileSync(await downloadImage(tab, downloads));
         assert.equal(await tab.$eval('#disk .actions a[download]', (a) => a.download), 'dos20s-added.atr');
 
@@ -215,6 +219,7 @@ eachBrowser((browser, name) => {
         // Dropped back, the disk holds its old files and the new ones.
         await drop(tab, [['dos20s-added.atr', added]]);
         await statusSays(tab, /of 12 converted/);
+        await markPaths(tab);
         assert.equal(await tab.$eval(`${row('dos20s-added.atr')} > span`, (span) => span.textContent), 'Atari DOS 2 (2.0S or 2.5) disk, single density, 7 files');
         const text = readFileSync(await download(downloads, () => tab.click(anchor('dos20s-added.atr/NEWNOTES.TXT', 'NEWNOTES.TXT.txt'))));
         assert.ok(text.equals(readMe));
