@@ -446,7 +446,8 @@ Unpacked unpack(Bytes data, const Listed& listed, std::size_t left)
     const std::uint32_t crc = crc32(unpacked.bytes);
     if (crc != listed.crc) {
         add_damage(unpacked.damage,
-            "its CRC-32 does not match: its bytes give " + to_hex(crc, 8) + ", the zip " + to_hex(listed.crc, 8));
+            "its bytes are not the ones that were zipped, as their check sum (CRC-32) is " + to_hex(crc, 8)
+                + " where the zip gives " + to_hex(listed.crc, 8));
     }
     return unpacked;
 }

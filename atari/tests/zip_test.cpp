@@ -421,7 +421,8 @@ TEST(Zip, NamesTheDamageOfAMember)
     const auto none = [](std::vector<Laid>&) {};
     const auto as_laid = [](Layout&) {};
     const std::vector<Case> cases = {
-        {"a bad CRC", [](auto& m) { m[0].crc ^= 1U; }, as_laid, "its CRC-32 does not match", true},
+        {"a bad CRC", [](auto& m) { m[0].crc ^= 1U; }, as_laid,
+            "its bytes are not the ones that were zipped, as their check sum (CRC-32) is", true},
         {"encrypted", [](auto& m) { m[0].flags |= 1U; }, as_laid, "it is encrypted, so it is not unpacked", false},
         {"bzip2", [](auto& m) { m[0].method = 12; }, as_laid, "compressed by method 12 (bzip2)", false},
         {"damaged deflate", [](auto& m) { m[0].method = 8, m[0].packed = {0x07}; }, as_laid,

@@ -5,7 +5,7 @@
 import { named } from './atari.js';
 import { dosNames } from './atari-names.js';
 import { button, counted, element, link, messageOf, revokeIn, sizeText } from './dom.js';
-import { formOf } from './forms.js';
+import { formAnswers, formOf } from './forms.js';
 
 // The text files' problems shown; the others are counted.
 const shownProblems = 20;
@@ -42,12 +42,12 @@ function checkbox(text, checked, label) {
 // is its entry's, which To Atari takes too.
 function formQuestion(atari, file, changed) {
     const question = element('p', named(atari, 'MarkTells', 'ask').about, 'note');
-    const answer = (form) => button(named(atari, 'TextForm', form).shown, () => {
+    const [unicode, plain] = formAnswers(atari, file.shown, (form) => {
         file.entry.form = form;
         question.remove();
         changed();
-    }, `${named(atari, 'TextForm', form).shown}: ${file.shown}`);
-    question.append(' ', answer('unicode'), ' ', answer('plain'));
+    });
+    question.append(' ', unicode, ' ', plain);
     return question;
 }
 

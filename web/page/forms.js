@@ -14,6 +14,18 @@ import { State } from './entries.js';
  */
 export const formOf = (entry) => entry.form ?? (entry.mark === 'ask' ? undefined : entry.mark);
 
+/**
+ * The buttons that answer which form a text is, named in the library's words, for the file shown.
+ * @returns {HTMLButtonElement[]}
+ */
+export function formAnswers(atari, shown, answer) {
+    return ['unicode', 'plain'].map((form) => {
+        const words = named(atari, 'TextForm', form).shown;
+        const label = words[0].toUpperCase() + words.slice(1);
+        return button(label, () => answer(form), `${label}: ${shown}`);
+    });
+}
+
 // The bytes that the Unicode form is made of: a SAVEd program's listing, or the file.
 async function atasciiOf(entry) {
     if (entry.listed) return new Uint8Array(await entry.listed.listing.arrayBuffer());
@@ -56,10 +68,9 @@ function wentBack(entry, { act, atari }) {
         return { more: [element('p', `To Atari did not work: ${back.error}. Press To Atari to try again.`)], actions: [] };
     }
     if (back.asking) {
-        const ask = (label, form) => button(label, () => act.toAtari(entry, form), `${label}: ${shown}`);
         return {
             more: [element('p', named(atari, 'MarkTells', 'ask').about)],
-            actions: [ask('The Unicode form', 'unicode'), ask('Plain PC text', 'plain')],
+            actions: formAnswers(atari, shown, (form) => act.toAtari(entry, form)),
         };
     }
     const { form, problems } = back;

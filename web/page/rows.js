@@ -32,7 +32,7 @@ function contents(entry, { act, atari }) {
     case State.damaged:
         return size
             ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.as_it_is, `Download the ${sizeText(size)} that could be read`)] }
-            : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: copy it again from another disk, if you have one. ${unaffected}` };
+            : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: ${entry.image ? 'copy it again from another disk, if you have one' : 'unpack the zip on this computer, whose tools may read it'}. ${unaffected}` };
     case State.listed: {
         const { problems } = entry.listed;
         return {

@@ -2,7 +2,7 @@
 // and dropped, every download byte for byte what the writer, the native program or the module give.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { test } from 'node:test';
 import { deflateSync, unzipSync, zipSync } from 'fflate';
@@ -338,6 +338,47 @@ eachBrowser((browser, name) => {
         assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
             /^A damaged disk image: the DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. Make the image again from the disk, or from another copy, if you can\.$/);
         assert.deepEqual(requests, []);
+    });
+
+    test('zips as other tools write them: streamed to a pipe, damaged, encrypted, from a Mac, and of folders 32,000 deep', async () => {
+        const { tab, errors } = await openPage(browser, page);
+        const folder = mkdtempSync(join(output, 'zips-'));
+        const hello = program('HELLO.LST');
+        // A zip stored in a zip carries the signatures of its headers in its data; Info-ZIP's zip,
+        // writing to a pipe, gives each member's sizes only after its data.
+        writeFileSync(join(folder, 'INNER.ZIP'), zipSync({ 'A.LST': hello, 'B.LST': hello }, { level: 0 }));
+        writeFileSync(join(folder, 'HELLO.LST'), hello);
+        const zip = (...args) => execFileSync('sh', ['-c', `cd '${folder}' && zip -q ${args.join(' ')} | cat`]);
+        const streamed = zip('-0 -', 'INNER.ZIP HELLO.LST');
+        assert.equal(streamed.readUInt16LE(6) & 8, 8, 'its sizes follow its data');
+        const locked = zip('-P secret -', 'HELLO.LST');
+        // One byte of a stored member's data changed.
+        const crc = Buffer.from(zipSync({ 'BAD.LST': hello }, { level: 0 }));
+        crc[30 + 'BAD.LST'.length + 3] ^= 1;
+        const mac = zipSync({ 'HELLO.LST': hello, '__MACOSX/._HELLO.LST': new Uint8Array(82), '._DISK.ATR': new Uint8Array(82) });
+        const deep = zipSync({ 'deep.atr': readFileSync(join(disks, 'deep.atr')) });
+        await drop(tab, [['STREAMED.ZIP', streamed], ['LOCKED.ZIP', locked], ['CRC.ZIP', crc], ['MAC.ZIP', mac], ['DEEP.ZIP', deep]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent, { timeout: 240000 });
+        const rows = await tab.$$eval('#files > li', (found) => found.map((li) => [li.dataset.name, li.dataset.state]));
+        // In the order of their names, as every drop is.
+        assert.deepEqual(rows, [
+            ['CRC.ZIP/BAD.LST', 'damaged'], ['DEEP.ZIP/deep.atr', 'read'], ['LOCKED.ZIP/HELLO.LST', 'damaged'],
+            ['MAC.ZIP', 'note'], ['MAC.ZIP/HELLO.LST', 'converted'],
+            ['STREAMED.ZIP/HELLO.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/A.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/B.LST', 'converted'],
+        ]);
+        const said = (at) => tab.$eval(`#files > li[data-name="${at}"] > p`, (p) => p.textContent);
+        assert.match(await said('LOCKED.ZIP/HELLO.LST'), /^Damaged: it is encrypted, so it is not unpacked\. Nothing of it could be read/);
+        assert.equal(await tab.$$eval('#files > li[data-name="LOCKED.ZIP/HELLO.LST"] a[download]', (links) => links.length), 0);
+        assert.match(await said('CRC.ZIP/BAD.LST'), /^Damaged: its bytes are not the ones that were zipped, as their check sum \(CRC-32\) is [0-9A-F]{8} where the zip gives/);
+        assert.match(await said('MAC.ZIP'), /^Left out 2 files that macOS adds to the zips that it makes/);
+        // Each folder's row shows its own name at its depth, and the file at the bottom is text.
+        const bottom = '#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
+        assert.deepEqual(await tab.$eval(bottom, (li) => [li.dataset.name, li.dataset.depth, li.dataset.state]), ['DEEP.LST', '32001', 'converted']);
+        assert.equal(await tab.evaluate(() => document.querySelectorAll('#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li[data-state="folder"]').length), 32000);
+        // The page still answers: a file dropped now is converted.
+        await drop(tab, [['AFTER.LST', hello]]);
+        await tab.waitForSelector('#files > li[data-name="AFTER.LST"][data-state="converted"]');
+        assert.deepEqual(errors, []);
     });
 
     test('a disk listing from the keyboard, at 320 px, light and dark, with no accessibility violation', async () => {

@@ -275,6 +275,50 @@ eachBrowser((browser, name) => {
         assert.equal(made.length, 16 + 720 * 128);
     });
 
+    test('a text whose form its mark cannot tell is asked once, and To Atari, Make and Add give it the same bytes, which dropped back are text', async () => {
+        const { tab, downloads } = await openPage(browser, page);
+        // No {ATASCII} mark, and braces: {CLEAR} is the clear-screen code in the Unicode form, seven
+        // characters in plain text.
+        const clearing = text(['10 PRINT "{CLEAR}"', '20 PRINT "READY"']);
+        const atascii = Buffer.from('10 PRINT "\x7d"\x9b20 PRINT "READY"\x9b', 'latin1');
+        await drop(tab, [['CLEAR.TXT', clearing]]);
+        await statusSays(tab, /of 1 converted/);
+        await tab.click(`${row('CLEAR.TXT')} button[aria-label="To Atari: CLEAR.TXT"]`);
+        await (await tab.waitForSelector(`${row('CLEAR.TXT')} button[aria-label="The Unicode form: CLEAR.TXT"]`)).click();
+        await tab.waitForSelector(`${row('CLEAR.TXT')} a[download="CLEAR.LST"]`);
+        const toAtari = readFileSync(await download(downloads, () => tab.click(`${row('CLEAR.TXT')} a[download="CLEAR.LST"]`)));
+        assert.ok(toAtari.equals(atascii));
+        // Make asks nothing more: the row's answer is the text's.
+        await tab.click('#make-disk');
+        await fitIs(tab, /fit/);
+        assert.equal(await tab.$(`${panelRow('CLEAR.TXT')} p.note button`), null);
+        const made = readFileSync(await downloadImage(tab, downloads));
+
+        // Added to a disk, picked anew, it is asked once in its row of the panel.
+        await drop(tab, [['made.atr', made]]);
+        await statusSays(tab, /of 2 converted/);
+        await tab.click(addButton('made.atr'));
+        const folder = mkdtempSync(join(output, 'clear-'));
+        writeFileSync(join(folder, 'AGAIN.TXT'), clearing);
+        await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'AGAIN.TXT'));
+        await fitIs(tab, /say which it is/);
+        await (await tab.waitForSelector(`${panelRow('AGAIN.TXT')} button[aria-label="The Unicode form: AGAIN.TXT"]`)).click();
+        await fitIs(tab, /fit/);
+        const added = readFileSync(await downloadImage(tab, downloads));
+
+        // Dropped back, To Atari's output and the disks' copies are the same bytes, and text.
+        await clear(tab);
+        await drop(tab, [['CLEAR.LST', toAtari], ['added.atr', added]]);
+        await statusSays(tab, /of 3 converted/);
+        await markPaths(tab);
+        assert.equal(await tab.$eval(row('CLEAR.LST'), (li) => li.dataset.kind), 'text');
+        for (const at of ['added.atr/CLEAR.TXT', 'added.atr/AGAIN.TXT']) {
+            assert.equal(await tab.$eval(rowAt(at), (li) => [li.dataset.state, li.dataset.kind].join()), 'converted,text', at);
+            const copy = readFileSync(await download(downloads, () => tab.click(anchor(at, at.split('/')[1]))));
+            assert.ok(copy.equals(atascii), at);
+        }
+    });
+
     test('making and adding, at 320 px, light and dark, with no accessibility violation', async (t) => {
         if (name !== 'chromium') return t.skip('colour schemes are emulated, and axe-core run, in Chromium');
         const { tab } = await openPage(browser, page);
