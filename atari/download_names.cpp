@@ -92,7 +92,7 @@ std::string take_name(NamePlace& place, const WantedName& wanted)
     if (wanted.form == Written::atascii) {
         return take_dos_name(place, suffixed(wanted.name, wanted.form));
     }
-    const std::string safe = safe_part(suffixed(wanted.name, wanted.form));
+    std::string safe = safe_part(suffixed(wanted.name, wanted.form));
     if (take(place, safe)) {
         return safe;
     }

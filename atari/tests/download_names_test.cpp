@@ -90,6 +90,7 @@ TEST(DownloadNames, GivesPathsThatLeadNowhereElseAndKeepFoldersTogether)
         {{{"DISK"}, {"LEFT.TXT"}}, "DISK/LEFT.TXT"},
     };
     std::vector<WantedPath> wanted;
+    wanted.reserve(cases.size());
     for (const auto& [path, name] : cases) {
         wanted.push_back(path);
     }
