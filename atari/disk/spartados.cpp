@@ -55,11 +55,6 @@ std::size_t sector_size_of(unsigned code)
     }
 }
 
-bool is_known_version(unsigned version)
-{
-    return version == 0x11 || version == 0x20 || version == 0x21;
-}
-
 bool is_printable(unsigned character)
 {
     return character >= 0x20 && character < 0x7F;
@@ -214,7 +209,7 @@ struct SpartaReader {
                 return read;
             }
             const bool is_folder = (entry[0] & subdirectory) != 0;
-            entries.push_back({where.folder, entry_name(entry, name_at), is_folder, modified_of(entry), {}, {}});
+            entries.push_back({where.folder, entry_name(entry, name_at), is_folder, modified_of(entry), {}, {}, {}});
             map_of.push_back(word(entry, 1));
             const std::size_t index = entries.size() - 1;
             if (is_folder) {
@@ -280,25 +275,17 @@ bool is_spartados(const Disk& disk)
     if (disk.sector_count < 1 || disk.sector(1).empty()) {
         return false;
     }
+    // The table tells, not the version, which a DOS 2 disk's boot code may hold by chance.
     const Bytes boot = disk.sector(1);
     const std::size_t main_map = word(boot, main_directory_at);
-    return boot[signature_at] == signature
-        && (is_known_version(boot[version_at])
-            || (sector_size_of(boot[sector_size_code_at]) == disk.sector_size && main_map > boot_sectors
-                && main_map <= disk.sector_count));
+    return boot[signature_at] == signature && sector_size_of(boot[sector_size_code_at]) == disk.sector_size
+        && main_map > boot_sectors && main_map <= disk.sector_count;
 }
 
 DiskImage read_spartados(const Disk& disk)
 {
     DiskImage image;
     const Bytes boot = disk.sector(1);
-    const std::size_t sector_size = sector_size_of(boot[sector_size_code_at]);
-    if (sector_size != disk.sector_size) {
-        image.error = "the SpartaDOS boot sector gives sectors of "
-            + (sector_size == 0 ? "an unknown size" : to_decimal(sector_size) + " bytes") + ", but the image's are "
-            + to_decimal(disk.sector_size) + " bytes";
-        return image;
-    }
     SpartaReader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody), {}};
     std::fill_n(reader.holder.begin() + 1, std::min(boot_sectors, disk.sector_count), the_boot_sectors);
     const std::size_t first_bitmap = word(boot, first_bitmap_at);
