@@ -449,6 +449,15 @@ TEST(DiskImage, CountsTheFreeSectorsThatHoldData)
         {"where no file ever was", harlune::test::dos20s_single, none, {4, 5}, 0, 0,
             "a boot disk: it starts a program by itself, which keeps its data in 2 sectors that the directory does "
             "not list"},
+        // What a file, the boot sectors or the VTOC hold is not free, whatever the map says.
+        {"in sectors that are not for files or that a file holds", harlune::test::dos20s_single,
+            [&](DiskWriter& writer) {
+                a_file(writer);
+                for (const std::size_t n : {1U, 4U, 360U}) {
+                    writer.sector(360)[10 + n / 8] |= static_cast<unsigned char>(0x80U >> (n % 8));
+                }
+            },
+            {}, 0, 1, ""},
         // MyDOS's codes past 2 are for maps of more than one sector, which are not read.
         {"beside a VTOC of MyDOS's larger maps", harlune::test::dos20s_single,
             [](DiskWriter& writer) { writer.sector(360)[0] = 3; }, {4, 5}, 0, 0, ""},
