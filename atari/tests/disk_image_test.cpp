@@ -130,10 +130,15 @@ void set_start(DiskWriter& writer, std::size_t directory, std::size_t entry, std
     writer.sector(directory)[entry * 16 + 4] = static_cast<unsigned char>(start >> 8U);
 }
 
+std::size_t word_at(std::span<const unsigned char> bytes, std::size_t at)
+{
+    return bytes[at] | std::size_t{bytes[at + 1]} << 8U;
+}
+
 // The start of the mydos sample's folder GAMES, the second entry of its directory.
 std::size_t games_of(DiskWriter& writer)
 {
-    return writer.sector(361)[16 + 3] | std::size_t{writer.sector(361)[16 + 4]} << 8U;
+    return word_at(writer.sector(361), 16 + 3);
 }
 
 std::string text(std::size_t value)
@@ -443,7 +448,8 @@ TEST(DiskImage, CountsTheFreeSectorsThatHoldData)
         // DOS 2.0S maps sectors 0-719 only: 720 is never free.
         {"beside a file", harlune::test::dos20s_single, a_file, {100, 719, 720}, 2, 1, ""},
         // DOS 2.5 maps no sector past 1023.
-        {"past sector 719 on DOS 2.5's enhanced disk", harlune::test::dos25_enhanced, a_file, {900, 1030}, 1, 1, ""},
+        {"past sector 719 on DOS 2.5's enhanced disk", harlune::test::dos25_enhanced, a_file, {900, 1023, 1030}, 2, 1,
+            ""},
         {"where only a deleted file was", harlune::test::dos20s_single,
             [](DiskWriter& writer) { writer.add_deleted(361, "OLD.TXT"); }, {4}, 1, 0, ""},
         {"where no file ever was", harlune::test::dos20s_single, none, {4, 5}, 0, 0,
@@ -555,6 +561,14 @@ TEST(DiskImage, ReadsWhatTheVtocDoesNotTellAndNamesWhatItCan)
                         writer.sector(n)[125] &= 3U;
                     }
                 }
+            }},
+        // A folder's directory is told by a chain that one of its files starts, here of file
+        // number 0 throughout in its entry 1, after a deleted entry 0.
+        {"file number 0 in a folder's only file", "mydos-single", "MyDOS",
+            [&](DiskWriter& writer, Expected&) {
+                const std::span<unsigned char> folder = writer.sector(word_at(writer.sector(361), 3));
+                std::copy_n(folder.begin(), 16, folder.begin() + 16);
+                folder[0] = 0x80;
             }},
         // The directory ends in sector 361: the sectors after it may hold a file.
         {"a file in a directory sector past the directory's end", "dos20s", "Atari DOS 2 (2.0S or 2.5)",
