@@ -105,7 +105,7 @@ struct SpartaReader {
                 + ", yet " + named_by;
         }
         if (holder[n] == taker) {
-            return "its sector maps come back to sector " + to_decimal(n);
+            return "the list of its sectors loops back to sector " + to_decimal(n);
         }
         if (holder[n] != nobody) {
             return "sector " + to_decimal(n) + " is also part of " + holder_name(n);
@@ -131,9 +131,9 @@ struct SpartaReader {
         const std::size_t per_map = (disk.sector_size - map_header) / 2;
         // A sector number of 0 ends the maps.
         const auto ended = [&] {
-            return size == length_in_first_entry ? std::string("its sector maps end before its first entry")
+            return size == length_in_first_entry ? std::string("the list of its sectors ends before its first entry")
                                                  : "it is " + to_decimal(size)
-                    + " bytes long, but its sector maps end after " + to_decimal(bytes.size()) + " bytes";
+                    + " bytes long, but the list of its sectors ends after " + to_decimal(bytes.size()) + " bytes";
         };
         std::size_t previous = 0;
         while (bytes.size() < size) {
@@ -142,15 +142,17 @@ struct SpartaReader {
                 return chain;
             }
             chain.damage = take(map, taker,
-                previous == 0 ? "the directory starts its sector map there"
-                              : "sector map " + to_decimal(previous) + " links to it");
+                previous == 0 ? "the directory starts the list of its sectors there"
+                              : "the list of its sectors goes on there from sector " + to_decimal(previous));
             if (!chain.damage.empty()) {
                 return chain;
             }
             const Bytes sectors = disk.sector(map);
             for (std::size_t i = 0; i < per_map && bytes.size() < size; ++i) {
                 const std::size_t n = word(sectors, map_header + 2 * i);
-                chain.damage = n == 0 ? ended() : take(n, taker, "sector map " + to_decimal(map) + " lists it");
+                chain.damage = n == 0
+                    ? ended()
+                    : take(n, taker, "the list of its sectors in sector " + to_decimal(map) + " names it");
                 if (!chain.damage.empty()) {
                     return chain;
                 }
@@ -191,8 +193,8 @@ struct SpartaReader {
             return read;
         }
         if (word(directory, 1) != where.parent_map) {
-            read.damage = "its directory names sector " + to_decimal(word(directory, 1))
-                + " as its parent's first sector map, not " + to_decimal(where.parent_map);
+            read.damage = "its directory says that the folder holding it starts at sector "
+                + to_decimal(word(directory, 1)) + ", not " + to_decimal(where.parent_map);
             return read;
         }
         for (std::size_t at = entry_size; at + entry_size <= directory.size(); at += entry_size) {

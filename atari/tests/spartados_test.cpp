@@ -81,8 +81,8 @@ TEST(SpartaDos, ReportsDamageAndLeavesTheOtherFilesWhole)
             },
             "B.TXT",
             [](const Files& files) {
-                return "sector 9999 is outside the disk's sectors 1–720, yet sector map "
-                    + std::to_string(files.b.maps[0]) + " lists it";
+                return "sector 9999 is outside the disk's sectors 1–720, yet the list of its sectors in sector "
+                    + std::to_string(files.b.maps[0]) + " names it";
             },
             256},
         {"a next sector map outside the disk", b_size,
@@ -92,8 +92,9 @@ TEST(SpartaDos, ReportsDamageAndLeavesTheOtherFilesWhole)
             },
             "B.TXT",
             [](const Files& files) {
-                return "sector 721 is outside the disk's sectors 1–720, yet sector map "
-                    + std::to_string(files.b.maps[0]) + " links to it";
+                return "sector 721 is outside the disk's sectors 1–720, yet the list of its sectors goes on there from "
+                       "sector "
+                    + std::to_string(files.b.maps[0]);
             },
             62 * 128},
         {"sector maps that loop", b_size,
@@ -102,11 +103,13 @@ TEST(SpartaDos, ReportsDamageAndLeavesTheOtherFilesWhole)
                 return writer.atr();
             },
             "B.TXT",
-            [](const Files& files) { return "its sector maps come back to sector " + std::to_string(files.b.maps[0]); },
+            [](const Files& files) {
+                return "the list of its sectors loops back to sector " + std::to_string(files.b.maps[0]);
+            },
             62 * 128},
         {"a size that the maps cannot hold", 20000, unharmed, "B.TXT",
             [](const Files&) {
-                return std::string("it is 20000 bytes long, but its sector maps end after 9088 bytes");
+                return std::string("it is 20000 bytes long, but the list of its sectors ends after 9088 bytes");
             },
             71 * 128},
         {"a sector held twice", b_size,
@@ -171,7 +174,8 @@ TEST(SpartaDos, ReportsADamagedFolderAndAMainDirectoryItCannotRead)
 
     writer.set_word(writer.main_directory, 4, 0);
     read = harlune::read_disk_image(writer.atr());
-    EXPECT_EQ(read.error, "the SpartaDOS main directory cannot be read: its sector maps end before its first entry");
+    EXPECT_EQ(
+        read.error, "the SpartaDOS main directory cannot be read: the list of its sectors ends before its first entry");
     EXPECT_TRUE(read.entries.empty());
 }
 
@@ -258,7 +262,7 @@ TEST(SpartaDos, ReadsTheEdgesOfItsTables)
         // Its first entry is its own: its parent's first sector map at 1, the main directory's, 5.
         {"a folder whose directory names another parent", [](Disk& disk) { disk.entry(disk.games, 0)[1] = 99; },
             {{"A.TXT", ""}, {"B.TXT", ""},
-                {"GAMES", "its directory names sector 99 as its parent's first sector map, not 5"}},
+                {"GAMES", "its directory says that the folder holding it starts at sector 99, not 5"}},
             ""},
         {"an unprintable name in a folder", [](Disk& disk) { disk.entry(disk.games, 1)[6] = 0x01; },
             {{"A.TXT", ""}, {"B.TXT", ""}, {"GAMES", "entry 1 of its directory has a name of unprintable characters"}},
