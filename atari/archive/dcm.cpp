@@ -33,21 +33,16 @@ struct Density {
     std::size_t sector_size;
     std::size_t sector_count; // the fewest sectors an image of it has
     std::size_t most_sectors;
+    std::string_view name;
 };
 
 // Bits 5-6 of a pass header's second byte: single, double, enhanced; 3 is none.
 constexpr std::array<Density, 3> densities
-    = {{{128, 720, dcm_most_sectors}, {256, 720, dcm_most_sectors}, {128, 1040, 1040}}};
+    = {{{128, 720, dcm_most_sectors, "single"}, {256, 720, dcm_most_sectors, "double"}, {128, 1040, 1040, "enhanced"}}};
 
 unsigned density_code(unsigned info)
 {
     return info >> 5U & 3U;
-}
-
-std::string density_name(unsigned code)
-{
-    constexpr std::array<std::string_view, 3> names{"single", "double", "enhanced"};
-    return std::string(names.at(code));
 }
 
 // Built by appending: GCC 12 warns of an overlap that cannot happen in "..." + std::string.
@@ -226,9 +221,11 @@ UnpackedDcm unpack_dcm(Bytes archive)
                 header_at, "its pass " + to_decimal(pass % 32) + " is numbered " + to_decimal(info & pass_number_bits));
         }
         if (density_code(info) != density_bits) {
-            return damaged(header_at,
-                "its pass " + to_decimal(pass % 32) + " is of " + density_name(density_code(info))
-                    + " density, its first of " + density_name(density_bits));
+            const unsigned other = density_code(info);
+            const std::string given = other < densities.size()
+                ? " is of " + std::string(densities[other].name) + " density, its first of " + std::string(density.name)
+                : " gives a density that DCM does not have";
+            return damaged(header_at, "its pass " + to_decimal(pass % 32) + given);
         }
         for (;;) {
             const std::size_t record_at = in.at;
