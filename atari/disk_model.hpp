@@ -15,8 +15,8 @@ namespace harlune {
 inline constexpr std::size_t top_folder = static_cast<std::size_t>(-1);
 
 // What a DOS 2 entry is when it holds no file to copy: a line of a banner drawn in the directory,
-// which holds no sector at all, or what a write that never finished left, still marked open for
-// output and counting no sector, which is not the file whose name it may share.
+// or any other entry that holds no sector at all, or what a write that never finished left, still
+// marked open for output and counting no sector, which is not the file whose name it may share.
 enum class EntryRole : unsigned char { file_or_folder, banner, unfinished_write };
 
 // A file or a folder. A folder comes before the entries inside it, which give its index.
