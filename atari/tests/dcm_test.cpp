@@ -1,5 +1,6 @@
 // The DCM unpacker: each record type in archives written by hand from the format's description, the
-// sample disks packed in several passes, where a damaged archive stops, and how its first header tells one.
+// sample disks packed in several passes, where a damaged archive stops and what it leaves, and how its
+// first header tells one.
 
 #include "archive/dcm.hpp"
 #include "dcm_packer.hpp"

@@ -1,5 +1,6 @@
 // The disk-image reader on the sample DOS 2.0S, DOS 2.5 and MyDOS disks as ATR and XFD: every file
-// byte for byte, damage in its words beside whole files, what it cannot read, and what names a disk.
+// byte for byte, damage in its words beside whole files, what it cannot read, the free sectors that
+// hold data, and what names a disk and its entries.
 
 #include "disk/read.hpp"
 #include "disk_samples.hpp"

@@ -1,5 +1,6 @@
-// The SpartaDOS reader on the sample disks of each sector size, with folders and dates, and on each
-// kind of damage to a file, a folder and the main directory.
+// The SpartaDOS reader on the sample disks of each sector size, with folders and dates, on each kind
+// of damage to a file, a folder and the main directory, on the edges of its tables, and how a disk
+// is told and named.
 
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
@@ -217,7 +218,7 @@ TEST(SpartaDos, IsToldByItsTableAndNamedByItsVersionAndBootFile)
 // read, their damage and the image's must be as given; every file listed and undamaged is whole.
 TEST(SpartaDos, ReadsTheEdgesOfItsTables)
 {
-    struct Disk {
+    struct Sample {
         SpartaWriter writer{128, 720, 0x20};
         SpartaFile b;
         std::size_t games = 0;
@@ -231,23 +232,23 @@ TEST(SpartaDos, ReadsTheEdgesOfItsTables)
     using Entries = std::vector<std::tuple<std::string, std::string>>; // path, damage
     struct Case {
         std::string what;
-        std::function<void(Disk&)> change;
+        std::function<void(Sample&)> change;
         Entries entries;
         std::string damage; // the image's
     };
     const Entries all{{"A.TXT", ""}, {"B.TXT", ""}, {"GAMES", ""}, {"GAMES/G.TXT", ""}};
     const std::vector<Case> cases{
         {"an entry deleted but still flagged in use",
-            [](Disk& disk) { disk.entry(disk.writer.main_directory, 2)[0] = 0x18; },
+            [](Sample& disk) { disk.entry(disk.writer.main_directory, 2)[0] = 0x18; },
             {{"A.TXT", ""}, {"GAMES", ""}, {"GAMES/G.TXT", ""}}, ""},
         {"a data sector in the disk's last sector",
-            [](Disk& disk) {
+            [](Sample& disk) {
                 std::copy_n(disk.writer.sector(disk.b.data[0]).begin(), 128, disk.writer.sector(720).begin());
                 disk.writer.set_word(disk.b.maps[0], 4, 720);
             },
             all, ""},
         {"a sector map in the disk's last sector",
-            [](Disk& disk) {
+            [](Sample& disk) {
                 std::copy_n(disk.writer.sector(disk.b.maps[0]).begin(), 128, disk.writer.sector(720).begin());
                 const std::span<unsigned char> b = disk.entry(disk.writer.main_directory, 2);
                 b[1] = 720 & 0xFF;
@@ -255,26 +256,26 @@ TEST(SpartaDos, ReadsTheEdgesOfItsTables)
             },
             all, ""},
         // The writer puts the bitmap in sector 4.
-        {"a map that lists a sector of the bitmap", [](Disk& disk) { disk.writer.set_word(disk.b.maps[0], 4, 4); },
+        {"a map that lists a sector of the bitmap", [](Sample& disk) { disk.writer.set_word(disk.b.maps[0], 4, 4); },
             {{"A.TXT", ""}, {"B.TXT", "sector 4 is also part of the disk's bitmap"}, {"GAMES", ""},
                 {"GAMES/G.TXT", ""}},
             ""},
         // Its first entry is its own: its parent's first sector map at 1, the main directory's, 5.
-        {"a folder whose directory names another parent", [](Disk& disk) { disk.entry(disk.games, 0)[1] = 99; },
+        {"a folder whose directory names another parent", [](Sample& disk) { disk.entry(disk.games, 0)[1] = 99; },
             {{"A.TXT", ""}, {"B.TXT", ""},
                 {"GAMES", "its directory says that the folder holding it starts at sector 99, not 5"}},
             ""},
-        {"an unprintable name in a folder", [](Disk& disk) { disk.entry(disk.games, 1)[6] = 0x01; },
+        {"an unprintable name in a folder", [](Sample& disk) { disk.entry(disk.games, 1)[6] = 0x01; },
             {{"A.TXT", ""}, {"B.TXT", ""}, {"GAMES", "entry 1 of its directory has a name of unprintable characters"}},
             ""},
         {"an unprintable name in the main directory after an entry",
-            [](Disk& disk) { disk.entry(disk.writer.main_directory, 2)[6] = 0x01; }, {{"A.TXT", ""}},
+            [](Sample& disk) { disk.entry(disk.writer.main_directory, 2)[6] = 0x01; }, {{"A.TXT", ""}},
             "the main directory is damaged: entry 2 of its directory has a name of unprintable characters"},
     };
     const std::map<std::string, std::vector<unsigned char>> bytes{{"A.TXT", std::vector<unsigned char>(300, 'A')},
         {"B.TXT", std::vector<unsigned char>(200, 'B')}, {"GAMES/G.TXT", std::vector<unsigned char>(100, 'G')}};
     for (const Case& test : cases) {
-        Disk disk;
+        Sample disk;
         const std::size_t top = disk.writer.main_directory;
         disk.writer.add_file(top, "A.TXT", bytes.at("A.TXT"), {1, 1, 90, 0, 0, 0});
         disk.b = disk.writer.add_file(top, "B.TXT", bytes.at("B.TXT"), {1, 1, 90, 0, 0, 0});
