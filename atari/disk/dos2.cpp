@@ -14,6 +14,7 @@ namespace {
 // Who holds a sector that has been read: an index into the entries, or one of these.
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 constexpr std::size_t the_directory = nobody - 1;
+constexpr std::size_t a_deleted_file = nobody - 2;
 
 // The first bytes of the boot sector that Atari DOS 2.0S and 2.5 write: no flags, three boot
 // sectors, loaded at $0700 and started at $1540.
@@ -122,7 +123,11 @@ struct Dos2Reader {
     bool mydos_only = false; // a folder or a long link, which only MyDOS writes
     bool any_sound_file = false; // a file whose chain checks out, as far as the image goes
     bool any_entry = false; // in the disk's own directory, live
-    bool any_deleted = false; // in the disk's own directory
+    struct Deleted {
+        Bytes entry;
+        std::size_t file_number;
+    };
+    std::vector<Deleted> deleted_files{}; // in the disk's own directory
 
     // Why sector n cannot be taken, or "" when it can. The holder is named, not its path, so that
     // the messages stay as long as the image is large.
@@ -263,7 +268,9 @@ struct Dos2Reader {
                     break;
                 }
                 if (!is_live(entry[0])) {
-                    any_deleted = any_deleted || top;
+                    if (top && (entry[0] & deleted) != 0) {
+                        deleted_files.push_back({entry, i});
+                    }
                     continue;
                 }
                 any_entry = any_entry || top;
@@ -275,6 +282,29 @@ struct Dos2Reader {
                 } else if (take_folder(index, word(entry, 3))) {
                     waiting.push_back({word(entry, 3), index});
                 }
+            }
+        }
+        take_deleted_chains();
+    }
+
+    // A deleted file's sectors keep its data, though DOS calls them free: its chain, as far as it
+    // checks out and no other entry holds it.
+    void take_deleted_chains()
+    {
+        for (const Deleted& file : deleted_files) {
+            const bool long_link = (file.entry[0] & long_links) != 0;
+            std::size_t chain_number = file.file_number;
+            std::size_t n = word(file.entry, 3);
+            for (std::size_t walked = 0; walked < word(file.entry, 1) && is_data_sector(disk, n) && holder[n] == nobody;
+                 ++walked) {
+                const Bytes sector = disk.sector(n);
+                const Link link = link_of(disk, sector, long_link);
+                chain_number = walked == 0 ? number_of_chain(link, sector, file.file_number) : chain_number;
+                if (link.file_number != no_file_number && link.file_number != chain_number) {
+                    break;
+                }
+                holder[n] = a_deleted_file;
+                n = link.next;
             }
         }
     }
@@ -324,16 +354,23 @@ bool marked_free(const Disk& disk, std::size_t n)
     return at < map.size() && (map[at] & 0x80U >> (n % 8)) != 0;
 }
 
-// The sectors for files that the VTOC marks free, that no entry holds, and that hold more than
-// formatting left.
-std::size_t count_free_in_use(const Disk& disk, const std::vector<std::size_t>& holder)
+// The sectors for files that the VTOC marks free but that hold more than formatting left: all that
+// no live entry holds, and those that no deleted one held either.
+struct FreeInUse {
+    std::size_t all = 0;
+    std::size_t unlisted = 0;
+};
+
+FreeInUse count_free_in_use(const Disk& disk, const std::vector<std::size_t>& holder)
 {
-    std::size_t count = 0;
+    FreeInUse count;
     for (std::size_t n = boot_sectors + 1; n <= disk.sector_count; ++n) {
         const bool for_files = n < vtoc_sector || n >= root_directory + directory_sectors;
         const Bytes sector = disk.sector(n);
-        if (for_files && holder[n] == nobody && !sector.empty() && marked_free(disk, n) && !holds_only_fill(sector)) {
-            ++count;
+        if (for_files && (holder[n] == nobody || holder[n] == a_deleted_file) && !sector.empty() && marked_free(disk, n)
+            && !holds_only_fill(sector)) {
+            ++count.all;
+            count.unlisted += holder[n] == nobody ? 1U : 0U;
         }
     }
     return count;
@@ -366,14 +403,15 @@ DiskImage read_dos2(const Disk& disk)
         image.error = "a boot disk: it starts a program by itself and holds no DOS directory";
         return image;
     }
-    image.free_sectors_in_use = count_free_in_use(disk, reader.holder);
-    // A directory that no file was ever written to, beside sectors of data: a boot program's.
-    if (!reader.any_entry && !reader.any_deleted && image.free_sectors_in_use > 0) {
+    const FreeInUse free_in_use = count_free_in_use(disk, reader.holder);
+    // No file, beside sectors of data that no file, not even a deleted one, held: a boot program's.
+    if (!reader.any_entry && free_in_use.unlisted > 0) {
         image.error = "a boot disk: it starts a program by itself, which keeps its data in "
-            + to_decimal(image.free_sectors_in_use) + " sectors that the directory does not list";
-        image.free_sectors_in_use = 0;
+            + to_decimal(free_in_use.unlisted) + (free_in_use.unlisted == 1 ? " sector" : " sectors")
+            + " that the directory does not list";
         return image;
     }
+    image.free_sectors_in_use = free_in_use.all;
     image.file_system = file_system_of(disk, vtoc, reader.mydos_only);
     return image;
 }

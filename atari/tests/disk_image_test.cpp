@@ -453,6 +453,23 @@ TEST(DiskImage, CountsTheFreeSectorsThatHoldData)
             ""},
         {"where only a deleted file was", harlune::test::dos20s_single,
             [](DiskWriter& writer) { writer.add_deleted(361, "OLD.TXT"); }, {4}, 1, 0, ""},
+        // A deleted entry of file number 0 holds sector 4 alone, its count 1, though its link goes on.
+        {"where a deleted file was and another", harlune::test::dos20s_single,
+            [](DiskWriter& writer) {
+                writer.add_deleted(361, "OLD.TXT");
+                writer.link(4, 5);
+            },
+            {4, 5}, 0, 0,
+            "a boot disk: it starts a program by itself, which keeps its data in 1 sector that the directory does not "
+            "list"},
+        {"where a deleted file's sector is another file's", harlune::test::dos20s_single,
+            [](DiskWriter& writer) {
+                writer.add_deleted(361, "OLD.TXT");
+                writer.sector(4)[125] = 7U << 2U;
+            },
+            {4}, 0, 0,
+            "a boot disk: it starts a program by itself, which keeps its data in 1 sector that the directory does not "
+            "list"},
         {"where no file ever was", harlune::test::dos20s_single, none, {4, 5}, 0, 0,
             "a boot disk: it starts a program by itself, which keeps its data in 2 sectors that the directory does "
             "not list"},
