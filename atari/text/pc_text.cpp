@@ -210,14 +210,16 @@ private:
                     + " no name of the Unicode form: it became " + quoted("?"));
             add_character(replacement_character, code_point);
         } else if (code_point < 0x80) {
-            // The Unicode form spells every control code by name, and its only tab is TAB.
+            // The Unicode form spells every control code by name, and its only tab is TAB: any
+            // other control character is kept as its byte, in inverse video or not.
             const bool control = code_point < ' ' || code_point == 0x7F;
             if (names_ && control && code_point != '\t') {
                 add_to_run(Run::control, code_point, static_cast<unsigned char>(code_point));
+                add(code_point);
             } else {
                 end_run();
+                add_character(code_point == '\t' ? atascii_tab : static_cast<unsigned char>(code_point), code_point);
             }
-            add_character(code_point == '\t' ? atascii_tab : static_cast<unsigned char>(code_point), code_point);
         } else if (const Reading reading = reading_pages[code_point]; reading.spelling != Spelling::none) {
             if (reading.spelling == Spelling::other) {
                 add_to_run(Run::other_spelling, code_point, reading.code);
