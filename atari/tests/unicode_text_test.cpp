@@ -159,6 +159,14 @@ std::string table()
     return text;
 }
 
+// A line of the list: the code as the form writes it, ASCII and the names in braces as code.
+std::string listed(unsigned char code, const std::string& others)
+{
+    const std::string spelt = body({code});
+    const std::string tick = spelt.size() == 1 || spelt[0] == '{' ? "`" : "";
+    return "- " + std::to_string(code) + ' ' + tick + spelt + tick + ':' + others + '\n';
+}
+
 // The other spellings that To Atari reads, a line for each code.
 std::string also_read()
 {
@@ -167,14 +175,12 @@ std::string also_read()
         std::string others;
         for (const OtherSpelling& other : other_spellings) {
             if (other.code == code) {
-                others += (others.empty() ? " " : ", ") + to_utf8(other.code_point) + ' '
-                    + code_point_name(other.code_point);
+                others += others.empty() ? " " : ", ";
+                others += to_utf8(other.code_point) + ' ' + code_point_name(other.code_point);
             }
         }
         if (!others.empty()) {
-            const std::string spelt = body({static_cast<unsigned char>(code)});
-            text += "- " + std::to_string(code) + ' '
-                + (spelt.size() == 1 || spelt[0] == '{' ? '`' + spelt + '`' : spelt) + ':' + others + '\n';
+            text += listed(static_cast<unsigned char>(code), others);
         }
     }
     return text;
