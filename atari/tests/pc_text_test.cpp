@@ -164,28 +164,27 @@ TEST(PcText, TellsTheFormOnceForEveryConversion)
 {
     struct MarkCase {
         std::string text;
-        FormByMark form;
-        std::string_view name;
+        MarkTells told;
+        std::string_view form_read;
     };
     const std::vector<MarkCase> cases = {
-        {mark + "{UP}", FormByMark::unicode, "unicode"},
-        {"\xEF\xBB\xBF{ATASCII} \r\n{UP}", FormByMark::unicode, "unicode"},
-        {"{ATASCII}\r{UP}\r", FormByMark::unicode, "unicode"},
-        {"A♠\n", FormByMark::plain, "plain"},
-        {"", FormByMark::plain, "plain"},
-        {"A{UP}", FormByMark::unknown, "unknown"},
-        {"\n" + mark, FormByMark::unknown, "unknown"},
-        {"{ATASCII}x\n", FormByMark::unknown, "unknown"},
+        {mark + "{UP}", MarkTells::unicode, "unicode"},
+        {"\xEF\xBB\xBF{ATASCII} \r\n{UP}", MarkTells::unicode, "unicode"},
+        {"{ATASCII}\r{UP}\r", MarkTells::unicode, "unicode"},
+        {"A♠\n", MarkTells::plain, "plain"},
+        {"", MarkTells::plain, "plain"},
+        {"A{UP}", MarkTells::ask, "unknown"},
+        {"\n" + mark, MarkTells::ask, "unknown"},
+        {"{ATASCII}x\n", MarkTells::ask, "unknown"},
     };
     for (const MarkCase& c : cases) {
         const std::span<const unsigned char> text(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
-        EXPECT_EQ(form_by_mark(text), c.form) << c.text;
-        EXPECT_EQ(form_name(c.form), c.name);
+        EXPECT_EQ(mark_tells(text), c.told) << c.text;
         const AtasciiText by_mark = to_atascii(text, TextForm::by_mark);
-        EXPECT_EQ(by_mark.form, c.name) << c.text;
-        if (c.form != FormByMark::unknown) {
+        EXPECT_EQ(by_mark.form, c.form_read) << c.text;
+        if (c.told != MarkTells::ask) {
             const AtasciiText told
-                = to_atascii(text, c.form == FormByMark::unicode ? TextForm::unicode : TextForm::plain);
+                = to_atascii(text, c.told == MarkTells::unicode ? TextForm::unicode : TextForm::plain);
             EXPECT_TRUE(told.atascii == by_mark.atascii) << c.text;
             EXPECT_EQ(told.problems.size(), by_mark.problems.size()) << c.text;
         }

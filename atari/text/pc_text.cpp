@@ -410,28 +410,29 @@ private:
 
 } // namespace
 
-FormByMark form_by_mark(std::span<const unsigned char> text) noexcept
+MarkTells mark_tells(std::span<const unsigned char> text) noexcept
 {
     if (mark_line_size(without_byte_order_mark(text)) != 0) {
-        return FormByMark::unicode;
+        return MarkTells::unicode;
     }
     // Without braces, the two forms read a text alike.
     const auto is_brace = [](unsigned char byte) { return byte == '{' || byte == '}'; };
-    return std::none_of(text.begin(), text.end(), is_brace) ? FormByMark::plain : FormByMark::unknown;
+    return std::none_of(text.begin(), text.end(), is_brace) ? MarkTells::plain : MarkTells::ask;
 }
 
 AtasciiText to_atascii(std::span<const unsigned char> text, TextForm form)
 {
-    const FormByMark read = form == TextForm::by_mark ? form_by_mark(text)
-        : form == TextForm::unicode                   ? FormByMark::unicode
-                                                      : FormByMark::plain;
-    if (read == FormByMark::unknown) {
-        return {form_name(read), {}, {}};
+    const MarkTells read = form == TextForm::by_mark ? mark_tells(text)
+        : form == TextForm::unicode                  ? MarkTells::unicode
+                                                     : MarkTells::plain;
+    if (read == MarkTells::ask) {
+        return {"unknown", {}, {}};
     }
+    const bool unicode = read == MarkTells::unicode;
     const std::span<const unsigned char> body = without_byte_order_mark(text);
-    const std::size_t mark = read == FormByMark::unicode ? mark_line_size(body) : 0;
-    auto [atascii, problems] = PcTextReader(body, read == FormByMark::unicode, mark == 0 ? 1 : 2).read(mark);
-    return {form_name(read), std::move(atascii), std::move(problems)};
+    const std::size_t mark = unicode ? mark_line_size(body) : 0;
+    auto [atascii, problems] = PcTextReader(body, unicode, mark == 0 ? 1 : 2).read(mark);
+    return {unicode ? "unicode" : "plain", std::move(atascii), std::move(problems)};
 }
 
 } // namespace harlune

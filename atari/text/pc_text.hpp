@@ -4,7 +4,6 @@
 
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -14,23 +13,17 @@
 namespace harlune {
 
 enum class TextForm {
-    by_mark, // as form_by_mark tells
+    by_mark, // as mark_tells answers; where it cannot, nothing is converted
     unicode,
     plain,
 };
 
-// The form that a text's mark tells: the Unicode form where the text starts with its mark; plain
-// text where it has no brace, as the two forms then read it alike; else unknown, for the front end
-// to ask which it is. Asked once per text, the answer serves each of its conversions alike.
-enum class FormByMark { unicode, plain, unknown };
-FormByMark form_by_mark(std::span<const unsigned char> text) noexcept;
-
-// "unicode", "plain" or "unknown".
-constexpr std::string_view form_name(FormByMark form) noexcept
-{
-    constexpr std::array<std::string_view, 3> names = {"unicode", "plain", "unknown"};
-    return names[static_cast<std::size_t>(form)];
-}
+// What a PC's text is read as on its way back to ATASCII, as its mark tells: the Unicode form where
+// its first line is the mark; plain text where it holds no brace, as then the two forms read it
+// alike; else it cannot tell, and the person is asked once. A front end asks once per text, and
+// converts it by the answer (TextForm::unicode or TextForm::plain) wherever it goes.
+enum class MarkTells : unsigned char { unicode, plain, ask };
+MarkTells mark_tells(std::span<const unsigned char> text) noexcept;
 
 // What stands for a character that has no ATASCII character.
 inline constexpr unsigned char replacement_character = '?';
@@ -50,8 +43,8 @@ struct TextProblem {
 };
 
 struct AtasciiText {
-    // The form read, by form_name. Unknown converts nothing, so that the caller can ask which form
-    // it is.
+    // "unicode", "plain", or "unknown": the text has no mark, and the two forms read it
+    // differently. Unknown converts nothing, so that the caller can ask which form it is.
     std::string_view form;
     std::vector<unsigned char> atascii;
     std::vector<TextProblem> problems;
