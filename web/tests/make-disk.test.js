@@ -93,7 +93,7 @@ const madeDisks = [
     ['dos2', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos2', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos25', 'atr', 'harlune (2).atr', 16 + 1040 * 128, 'Atari DOS 2.5 disk, enhanced density, 5 files'],
-    ['mydos', 'xfd', 'harlune (2).xfd', 3 * 128 + 717 * 256, 'DOS 2-compatible disk, double density, 5 files'],
+    ['mydos', 'xfd', 'harlune (2).xfd', 720 * 256, 'DOS 2-compatible disk, double density, 5 files'],
 ];
 
 eachBrowser((browser, name) => {
