@@ -65,11 +65,6 @@ bool is_printable(unsigned character)
     return character >= 0x20 && character < 0x7F;
 }
 
-std::string two_digits(unsigned value)
-{
-    return std::string(value < 10 ? "0" : "") + to_decimal(value);
-}
-
 // "1994-06-06 15:46" from the day, month and year, then hours, minutes and seconds; "" where
 // they make no date. Two-digit years before 80 are taken as 20xx.
 std::string modified_of(Bytes entry)
@@ -82,8 +77,7 @@ std::string modified_of(Bytes entry)
     if (day < 1 || day > 31 || month < 1 || month > 12 || year > 99 || hours > 23 || minutes > 59) {
         return "";
     }
-    return to_decimal(year < 80 ? 2000 + year : 1900 + year) + "-" + two_digits(month) + "-" + two_digits(day) + " "
-        + two_digits(hours) + ":" + two_digits(minutes);
+    return to_date_time(year < 80 ? 2000 + year : 1900 + year, month, day, hours, minutes);
 }
 
 struct SpartaReader {
