@@ -1,5 +1,5 @@
-// Where DOS 2.0S, DOS 2.5 and MyDOS keep a disk's VTOC and directory, what a directory entry's
-// flags say, and what FORMAT leaves in a sector: the reader and the writer both go by these.
+// Where DOS 2.0S, DOS 2.5 and MyDOS keep a disk's VTOC and directory, and what a directory entry's
+// flags say: the reader and the writer both go by these.
 
 #pragma once
 
@@ -38,9 +38,8 @@ constexpr bool is_live(unsigned flags)
         && ((flags & (in_use | folder_flag)) != 0 || (flags & past_sector_719) == past_sector_719);
 }
 
-// Whether a sector holds only what DOS 2's FORMAT leaves in every sector: zeros. A sector that
-// the VTOC calls free but holds anything else keeps a deleted file's bytes, or a boot disk's
-// program, which its own loader reads whatever the VTOC says.
+// Whether a sector holds only what formatting leaves: the drive formats every sector to zeros, and
+// DOS 2.0S, DOS 2.5 and MyDOS then write the boot sectors, the VTOC and the directory alone.
 inline bool holds_only_fill(std::span<const unsigned char> sector)
 {
     return std::all_of(sector.begin(), sector.end(), [](unsigned char byte) { return byte == 0; });

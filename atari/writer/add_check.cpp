@@ -17,6 +17,8 @@
 namespace harlune {
 namespace {
 
+using dos2_volume::Held;
+using dos2_volume::held_sectors;
 using dos2_volume::Layout;
 using ReadVolume = dos2_volume::Volume<const unsigned char>;
 
@@ -26,57 +28,6 @@ constexpr std::string_view make_new = ", so no files can be added to it: make a 
 AddAnswer refused(AddRefusal refusal, std::string reason)
 {
     return {refusal, std::move(reason), {}};
-}
-
-// Every sector that the boot, the VTOCs, the directories and the files hold, by the chains, and
-// whether any file holds one.
-struct Held {
-    std::vector<bool> sectors;
-    bool any_file = false;
-};
-
-Held held_sectors(const ReadVolume& volume)
-{
-    const std::size_t count = volume.disk.sector_count;
-    const std::size_t tail = volume.layout.sector_size - 3;
-    Held held{std::vector<bool>(count + 1), false};
-    std::vector<bool>& sectors = held.sectors;
-    std::fill_n(sectors.begin() + 1, boot_sectors, true);
-    std::fill_n(sectors.begin() + vtoc_sector, 1 + directory_sectors, true);
-    if (volume.layout.second_vtoc) {
-        sectors[dos2_volume::second_vtoc_sector] = true;
-    }
-    std::vector<std::size_t> directories{root_directory};
-    for (std::size_t next = 0; next < directories.size(); ++next) {
-        const std::size_t start = directories[next];
-        for (std::size_t i = 0; i < directory_entries; ++i) {
-            const Bytes entry = volume.entry(start, i);
-            if (entry[0] == 0) {
-                break;
-            }
-            if (!is_live(entry[0])) {
-                continue;
-            }
-            const std::size_t first = word(entry, 3);
-            if ((entry[0] & folder_flag) != 0) {
-                if (first > 0 && first + directory_sectors - 1 <= count && !sectors[first]) {
-                    std::fill_n(sectors.begin() + static_cast<std::ptrdiff_t>(first), directory_sectors, true);
-                    directories.push_back(first);
-                }
-                continue;
-            }
-            const bool long_link = (entry[0] & long_links) != 0;
-            std::size_t n = first;
-            for (std::size_t k = 0; k < word(entry, 1) && n != 0 && n <= count && !sectors[n]; ++k) {
-                sectors[n] = true;
-                held.any_file = true;
-                const Bytes sector = volume.sector(n);
-                const std::size_t high = long_link ? std::size_t{sector[tail]} : sector[tail] & 3U;
-                n = high << 8U | sector[tail + 1];
-            }
-        }
-    }
-    return held;
 }
 
 // How the VTOC disagrees with the chains or with itself, or "".
@@ -110,23 +61,15 @@ std::string disagreement(const ReadVolume& volume, const std::vector<bool>& held
     return "";
 }
 
-// Sectors for files that hold data, though no chain holds them, and how many of them the VTOC
-// calls free.
-struct Unaccounted {
-    std::size_t sectors = 0;
-    std::size_t free = 0;
-};
-
-Unaccounted unaccounted(const ReadVolume& volume, const std::vector<bool>& held)
+// How many sectors for files hold data, though no chain holds them.
+std::size_t unaccounted(const ReadVolume& volume, const std::vector<bool>& held)
 {
-    Unaccounted found;
+    std::size_t count = 0;
     for (std::size_t n = 1; n <= volume.layout.last; ++n) {
-        if (dos2_volume::is_for_files(volume.layout, n) && !held[n] && !holds_only_fill(volume.sector(n))) {
-            ++found.sectors;
-            found.free += volume.is_free(n) ? 1U : 0U;
-        }
+        count
+            += dos2_volume::is_for_files(volume.layout, n) && !held[n] && !holds_only_fill(volume.sector(n)) ? 1U : 0U;
     }
-    return found;
+    return count;
 }
 
 AddAnswer unreadable(const std::string& error)
@@ -180,9 +123,8 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
     const ReadVolume volume{disk, *sectors_layout};
     // Where the reader found no DOS directory, nothing but the boot, the VTOCs and the directory
     // accounts for a sector.
-    const Held held = read.error.empty() ? held_sectors(volume) : Held{std::vector<bool>(disk.sector_count + 1), false};
-    const Unaccounted data = unaccounted(volume, held.sectors);
-    if (!held.any_file && data.sectors > 0) {
+    const Held held = read.error.empty() ? held_sectors(volume) : Held{std::vector<bool>(disk.sector_count + 1)};
+    if (!held.any_file && unaccounted(volume, held.sectors) > 0) {
         return refused(AddRefusal::boot_disk,
             "This is a boot disk whose program uses sectors outside the directory, so files added would be written "
             "over it: make a new disk instead.");
@@ -211,13 +153,13 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
         return refused(
             AddRefusal::vtoc, "This disk's VTOC disagrees with its files (" + error + ")" + std::string(make_new));
     }
-    if (checked.free_entries().empty()) {
+    if (checked.free_entries(held.directory_room).empty()) {
         return refused(AddRefusal::full,
             "This disk's directory has no entry left for a new file, so no files can be added to it: put them on a new "
             "disk.");
     }
     const std::size_t empty = checked.empty_sectors().size();
-    const std::size_t free_data = unaccounted(checked, held.sectors).free;
+    const std::size_t free_data = checked.free_sectors().size() - empty;
     if (empty == 0) {
         return refused(AddRefusal::full,
             "This disk has no empty sector left"

@@ -44,7 +44,7 @@ struct Plan {
 
 Plan plan_for(const Volume& volume, std::span<const FileToWrite> files)
 {
-    Plan plan{volume.free_entries(), volume.empty_sectors(), 0};
+    Plan plan{volume.free_entries(dos2_volume::held_sectors(volume).directory_room), volume.empty_sectors(), 0};
     for (const FileToWrite& file : files) {
         plan.needed += sectors_for(volume.layout, file.bytes.size());
     }

@@ -125,42 +125,114 @@ struct Volume {
         }
     }
 
-    // The sectors that a new file may take, lowest first, as DOS takes them: those for files that
-    // the VTOC calls free and that hold only FORMAT's fill.
-    std::vector<std::size_t> empty_sectors() const
+    // The sectors for files that the VTOC calls free, lowest first.
+    std::vector<std::size_t> free_sectors() const
     {
-        std::vector<std::size_t> empty;
+        std::vector<std::size_t> free;
         for (std::size_t n = 1; n <= layout.last; ++n) {
-            if (is_for_files(layout, n) && is_free(n) && holds_only_fill(sector(n))) {
-                empty.push_back(n);
+            if (is_for_files(layout, n) && is_free(n)) {
+                free.push_back(n);
             }
         }
+        return free;
+    }
+
+    // Those of them that a new file may take, lowest first, as DOS takes them: those that hold
+    // only FORMAT's fill.
+    std::vector<std::size_t> empty_sectors() const
+    {
+        std::vector<std::size_t> empty = free_sectors();
+        std::erase_if(empty, [&](std::size_t n) { return !holds_only_fill(sector(n)); });
         return empty;
     }
 
-    // The top directory's entries that a new file may take, first first: the deleted ones, and
-    // the never used ones. DOS reads a directory up to its first never-used entry, so where one
-    // comes before an entry in use, only the deleted entries before it are taken: taking it would
-    // bring back what follows.
-    std::vector<std::size_t> free_entries() const
+    // The top directory's entries that a new file may take, first first, of the `room` from its
+    // start that lie in sectors that no file holds: the deleted ones, and the never-used ones. DOS
+    // reads a directory up to its first never-used entry, so where one comes before an entry in
+    // use, only the deleted entries before it are taken: taking it would bring back what follows.
+    // The entry after the last one taken must end the directory, inside the room.
+    std::vector<std::size_t> free_entries(std::size_t room) const
     {
         std::vector<std::size_t> slots;
         std::size_t i = 0;
-        for (; i < directory_entries && entry(root_directory, i)[0] != 0; ++i) {
+        for (; i < room && entry(root_directory, i)[0] != 0; ++i) {
             if ((entry(root_directory, i)[0] & deleted) != 0) {
                 slots.push_back(i);
             }
         }
         std::vector<std::size_t> unused;
-        for (; i < directory_entries; ++i) {
+        for (; i < room; ++i) {
             if (entry(root_directory, i)[0] != 0) {
                 return slots;
             }
             unused.push_back(i);
         }
+        if (room < directory_entries && !unused.empty()) {
+            unused.pop_back();
+        }
         slots.insert(slots.end(), unused.begin(), unused.end());
         return slots;
     }
 };
+
+// Every sector that the boot, the VTOCs, the directories and the files hold, by the chains;
+// whether any file holds one; and how many of the top directory's entries, from its start, lie in
+// sectors that no file holds, as a file may hold those after the sector where the directory ends.
+struct Held {
+    std::vector<bool> sectors;
+    bool any_file = false;
+    std::size_t directory_room = directory_entries;
+};
+
+template <typename Byte>
+Held held_sectors(const Volume<Byte>& volume)
+{
+    const std::size_t count = volume.disk.sector_count;
+    const std::size_t tail = volume.layout.sector_size - 3;
+    Held held{std::vector<bool>(count + 1)};
+    std::vector<bool>& sectors = held.sectors;
+    std::fill_n(sectors.begin() + 1, boot_sectors, true);
+    sectors[vtoc_sector] = true;
+    if (volume.layout.second_vtoc) {
+        sectors[second_vtoc_sector] = true;
+    }
+    std::vector<std::size_t> directories{root_directory};
+    for (std::size_t next = 0; next < directories.size(); ++next) {
+        const std::size_t start = directories[next];
+        for (std::size_t i = 0; i < directory_entries; ++i) {
+            const Bytes entry = volume.entry(start, i);
+            if (entry[0] == 0) {
+                break;
+            }
+            if (!is_live(entry[0])) {
+                continue;
+            }
+            const std::size_t first = word(entry, 3);
+            if ((entry[0] & folder_flag) != 0) {
+                if (first > 0 && first + directory_sectors - 1 <= count && !sectors[first]) {
+                    std::fill_n(sectors.begin() + static_cast<std::ptrdiff_t>(first), directory_sectors, true);
+                    directories.push_back(first);
+                }
+                continue;
+            }
+            const bool long_link = (entry[0] & long_links) != 0;
+            std::size_t n = first;
+            for (std::size_t k = 0; k < word(entry, 1) && n != 0 && n <= count && !sectors[n]; ++k) {
+                sectors[n] = true;
+                held.any_file = true;
+                const Bytes sector = volume.sector(n);
+                const std::size_t high = long_link ? std::size_t{sector[tail]} : sector[tail] & 3U;
+                n = high << 8U | sector[tail + 1];
+            }
+        }
+    }
+    for (std::size_t n = root_directory + directory_sectors; n-- > root_directory;) {
+        if (sectors[n]) {
+            held.directory_room = (n - root_directory) * entries_per_sector;
+        }
+    }
+    std::fill_n(sectors.begin() + root_directory, directory_sectors, true);
+    return held;
+}
 
 } // namespace harlune::dos2_volume
