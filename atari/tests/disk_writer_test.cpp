@@ -578,6 +578,38 @@ TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
     expect_added(hidden, {{"NEW.TXT", pattern(10, 1)}}, "one free entry before a hidden one");
 }
 
+// Some DOS 2 clones put a file in the directory's sectors past the one where it ends (its first
+// never-used entry): no new entry goes into such a sector, nor ends the directory in it.
+TEST(DiskWriter, TakesNoEntryInADirectorySectorThatAFileHolds)
+{
+    harlune::test::DiskWriter writer(harlune::test::dos20s_single);
+    writer.add_file(harlune::test::top_directory, "A.DAT", pattern(300, 1));
+    writer.add_file(harlune::test::top_directory, "B.DAT", pattern(10, 2));
+    // C.DAT, entry 2, in sector 363, which holds zeros where entries' flags would be.
+    const std::vector<unsigned char> in_directory(125, 0);
+    const std::span<unsigned char> entry = writer.sector(361).subspan(2 * 16, 16);
+    entry[0] = 0x42;
+    harlune::test::put_word(entry, 1, 1);
+    harlune::test::put_word(entry, 3, 363);
+    harlune::test::put_padded_name(entry, 5, "C.DAT");
+    writer.sector(363)[125] = 2 << 2U;
+    writer.sector(363)[127] = 125;
+    const std::vector<unsigned char> image = writer.atr();
+    const harlune::DiskImage read = harlune::read_disk_image(image);
+    ASSERT_EQ(read.entries.size(), 3U);
+    if (!read.entries[2].damage.empty()) {
+        GTEST_SKIP() << "this reader takes sector 363 for the directory's: " << read.entries[2].damage;
+    }
+    // Entries 3-14, of sectors 361 and 362; entry 15 must stay never used, to end the directory.
+    EXPECT_EQ(harlune::add_files(image, to_write(numbered(13, 1, "G"))).error,
+        "The disk's directory has room for 12 more files, not 13: put the others on a new disk.");
+    const std::vector<NamedBytes> twelve = numbered(12, 1, "G");
+    expect_added(image, twelve, "a file in sector 363");
+    const Sectors after = sectors_of(harlune::add_files(image, to_write(twelve)).image);
+    EXPECT_EQ(after.sector(362)[7 * 16], 0);
+    EXPECT_TRUE(std::equal(in_directory.begin(), in_directory.end(), after.sector(363).begin()));
+}
+
 // Sectors that the VTOC calls free but that hold data (a deleted file's, or what a boot program
 // reads) are said before adding, and left as they are.
 TEST(DiskWriter, WritesOnlyIntoEmptyFreeSectors)
