@@ -515,7 +515,7 @@ TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
         {"a VTOC total wrong for the size", with_byte(with_byte(dos20s, 360, 1, 1010 & 0xFF), 360, 2, 1010 >> 8),
             to_add, AddRefusal::layout,
             "This disk's VTOC gives code 2 and 1010 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
-            "disk of 720 sectors of 128 bytes"
+            "disk of single density"
                 + make_new},
         {"MyDOS's map in two sectors", sample_named("mydos-large"), to_add, AddRefusal::layout,
             "Files can be added only to a disk of 720 sectors (of 128 or 256 bytes) or of 1040 sectors of 128 bytes, "
@@ -672,11 +672,11 @@ TEST(DiskWriter, AddsToTheRealDisksThatCanTakeFiles)
             "new disk instead."},
         {"04-vtoc-code-0-bibodos-gm25.atr", AddRefusal::layout,
             "This disk's VTOC gives code 0 and 707 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
-            "disk of 720 sectors of 256 bytes"
+            "disk of double density"
                 + make_new},
         {"05-ed-disk-as-720-sectors-92-05.atr", AddRefusal::layout,
             "This disk's VTOC gives code 2 and 1010 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
-            "disk of 720 sectors of 128 bytes"
+            "disk of single density"
                 + make_new},
         {"06-vtoc-total-over-image-trimmed-Polskie_Logo.atr", AddRefusal::layout,
             "Files can be added only to a disk of 720 sectors (of 128 or 256 bytes) or of 1040 sectors of 128 bytes, "
@@ -689,7 +689,7 @@ TEST(DiskWriter, AddsToTheRealDisksThatCanTakeFiles)
         {"11-banner-names-Bibo-Assembler_1.0.xfd", AddRefusal::none, ""},
         {"12-vtoc-total-0-Bank_Street_Writer_s1.atr", AddRefusal::layout,
             "This disk's VTOC gives code 2 and 0 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
-            "disk of 720 sectors of 128 bytes"
+            "disk of single density"
                 + make_new},
     };
     for (const Case& test : cases) {

@@ -78,11 +78,6 @@ AddAnswer unreadable(const std::string& error)
         AddRefusal::unreadable, "This image cannot be read (" + error + "), so no files can be added to it.");
 }
 
-std::string geometry(const Disk& disk)
-{
-    return to_decimal(disk.sector_count) + " sectors of " + to_decimal(disk.sector_size) + " bytes";
-}
-
 } // namespace
 
 AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& read)
@@ -108,8 +103,7 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
             return refused(AddRefusal::cut,
                 "The image is cut short: it ends before sector " + to_decimal(n) + " of its "
                     + to_decimal(disk.sector_count)
-                    + ", so no files can be added to it; make a new disk from its files "
-                      "instead.");
+                    + ", so no files can be added to it; make a new disk from its files instead.");
         }
     }
     const Layout* const sectors_layout = dos2_volume::layout_of(disk, false);
@@ -117,7 +111,7 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
         return read.error.empty() ? refused(AddRefusal::layout,
                    "Files can be added only to a disk of 720 sectors (of 128 or 256 bytes) or of 1040 sectors of 128 "
                    "bytes, and this image holds "
-                       + geometry(disk) + ": make a new disk from its files instead.")
+                       + density_of(disk) + ": make a new disk from its files instead.")
                                   : unreadable(read.error);
     }
     const ReadVolume volume{disk, *sectors_layout};
@@ -134,17 +128,16 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
     }
     const auto damaged = std::find_if(
         read.entries.begin(), read.entries.end(), [](const DiskEntry& entry) { return !entry.damage.empty(); });
-    if (damaged != read.entries.end() || !read.damage.empty()) {
-        return refused(AddRefusal::damaged,
-            "A file on this disk is damaged (" + (damaged != read.entries.end() ? damaged->damage : read.damage) + ")"
-                + std::string(make_new));
+    if (damaged != read.entries.end()) {
+        return refused(
+            AddRefusal::damaged, "A file on this disk is damaged (" + damaged->damage + ")" + std::string(make_new));
     }
     const Layout* const layout = dos2_volume::layout_of(disk, true);
     if (layout == nullptr) {
         const Bytes vtoc = disk.sector(vtoc_sector);
         return refused(AddRefusal::layout,
             "This disk's VTOC gives code " + to_decimal(vtoc[0]) + " and " + to_decimal(word(vtoc, 1))
-                + " sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a disk of " + geometry(disk)
+                + " sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a disk of " + density_of(disk)
                 + std::string(make_new));
     }
     const ReadVolume checked{disk, *layout};
