@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 
 namespace harlune {
 
@@ -34,6 +36,13 @@ constexpr bool is_live(unsigned flags)
 {
     return (flags & deleted) == 0
         && ((flags & (in_use | folder_flag)) != 0 || (flags & past_sector_719) == past_sector_719);
+}
+
+// Whether a sector holds only what formatting leaves: the drive formats every sector to zeros, and
+// DOS 2.0S, DOS 2.5 and MyDOS then write the boot sectors, the VTOC and the directory alone.
+inline bool holds_only_fill(std::span<const unsigned char> sector)
+{
+    return std::all_of(sector.begin(), sector.end(), [](unsigned char byte) { return byte == 0; });
 }
 
 } // namespace harlune
