@@ -335,21 +335,16 @@ std::string file_system_of(const Disk& disk, Bytes vtoc, bool mydos_only)
     return "DOS 2-compatible";
 }
 
-// Whether the VTOC marks sector n free, where its map can be read: a bit a sector from sector 0,
-// from byte 10 of sector 360, the highest bit first, 1 for free; on DOS 2.5's enhanced disks those
-// of sectors 720-1023 from byte 84 of sector 1024. MyDOS's codes past 2 are not read.
+// Whether the VTOC marks sector n free, where its map can be read (dos2_layout.hpp): the second
+// VTOC's on DOS 2.5's enhanced disks, not MyDOS's of codes past 2, whose maps take more sectors.
 bool marked_free(const Disk& disk, std::size_t n)
 {
-    constexpr std::size_t map_at = 10;
-    constexpr std::size_t second_vtoc = 1024;
-    constexpr std::size_t second_map_from = 720;
-    constexpr std::size_t second_map_at = 84;
     const Bytes vtoc = disk.sector(vtoc_sector);
     const bool second = vtoc[0] == 2 && disk.sector_size == 128 && disk.sector_count == 1040 && n >= second_map_from;
-    if (vtoc[0] > 2 || (second && n >= second_vtoc)) {
+    if (vtoc[0] > 2 || (second && n >= second_vtoc_sector)) {
         return false;
     }
-    const Bytes map = second ? disk.sector(second_vtoc) : vtoc;
+    const Bytes map = second ? disk.sector(second_vtoc_sector) : vtoc;
     const std::size_t at = second ? second_map_at + (n - second_map_from) / 8 : map_at + n / 8;
     return at < map.size() && (map[at] & 0x80U >> (n % 8)) != 0;
 }
