@@ -45,15 +45,15 @@ std::string disagreement(const ReadVolume& volume, const std::vector<bool>& held
     }
     if (volume.layout.second_vtoc) {
         const Bytes first = volume.sector(vtoc_sector);
-        const Bytes second = volume.sector(dos2_volume::second_vtoc_sector);
+        const Bytes second = volume.sector(second_vtoc_sector);
         const std::size_t second_counted = word(second, dos2_volume::second_free_at);
-        const std::size_t second_mapped = volume.free_between(dos2_volume::second_map_from, volume.layout.last);
+        const std::size_t second_mapped = volume.free_between(second_map_from, volume.layout.last);
         if (second_counted != second_mapped) {
             return "the second VTOC, in sector 1024, counts " + to_decimal(second_counted)
                 + " free sectors, yet its map marks " + to_decimal(second_mapped);
         }
-        constexpr std::size_t mirrored = dos2_volume::map_at + dos2_volume::mirrored_from / 8;
-        constexpr std::size_t mirrored_end = dos2_volume::map_at + dos2_volume::second_map_from / 8;
+        constexpr std::size_t mirrored = map_at + dos2_volume::mirrored_from / 8;
+        constexpr std::size_t mirrored_end = map_at + second_map_from / 8;
         if (!std::equal(first.begin() + mirrored, first.begin() + mirrored_end, second.begin())) {
             return "its two maps of sectors 48–719, in sectors 360 and 1024, differ";
         }

@@ -92,7 +92,7 @@ void place(const Volume& volume, std::span<const FileToWrite> files, const Plan&
             volume.mark(chain[k], false);
         }
         const std::span<unsigned char> entry = volume.entry(root_directory, slot);
-        const bool past_719 = *std::max_element(chain.begin(), chain.end()) >= dos2_volume::second_map_from;
+        const bool past_719 = *std::max_element(chain.begin(), chain.end()) >= second_map_from;
         entry[0] = static_cast<unsigned char>(volume.layout.second_vtoc && past_719 ? past_sector_719 : dos2_file);
         put_word(entry, 1, count);
         put_word(entry, 3, chain.front());

@@ -37,10 +37,6 @@ inline constexpr std::array<Layout, 5> layouts{{
 }};
 
 inline constexpr unsigned vtoc_code = 2;
-inline constexpr std::size_t map_at = 10; // the VTOC's map: a bit for each sector from 0, 1 when free
-inline constexpr std::size_t second_vtoc_sector = 1024;
-inline constexpr std::size_t second_map_from = 720; // the second VTOC maps 720-1023 from its byte 84
-inline constexpr std::size_t second_map_at = 84;
 inline constexpr std::size_t second_free_at = 122;
 // The second VTOC's bytes 0-83 repeat the first's map of sectors 48-719.
 inline constexpr std::size_t mirrored_from = 48;
