@@ -1,43 +1,15 @@
-// The one table of each of the library's enumerations that a front end shows: each value's id,
-// by which the page's module and the command line name it (the enumerator's own name), and its
-// words for a person. The page reads these tables from its module, so that no name is spelt twice.
-// The choices that a front end passes in are named likewise in named_choices.hpp.
+// The one table of each of the disk model's enumerations that a front end shows (named_table.hpp);
+// the kinds' is in file_kind.hpp, and the choices that a front end passes in are named likewise in
+// named_choices.hpp. The page reads these tables from its module, so that no name is spelt twice.
 
 #pragma once
 
 #include "disk_model.hpp"
-#include "file_kind.hpp"
+#include "named_table.hpp"
 
-#include <algorithm>
 #include <array>
-#include <optional>
-#include <string_view>
 
 namespace harlune {
-
-template <typename Enum>
-struct Named {
-    Enum value;
-    std::string_view id; // the enumerator's name: "mydos", "text"
-    std::string_view shown; // its name for a person: "MyDOS", "Atari text"
-    std::string_view about = {}; // where it has one, what a person does with it, in a sentence
-};
-
-inline constexpr std::array<Named<FileKind>, 6> file_kinds = {{
-    {FileKind::image, "image", "disk image",
-        "A disk image inside this one: download it as it is and open it on its own."},
-    {FileKind::saved, "saved", "SAVEd BASIC program",
-        "A BASIC program as SAVE stores it, of which nothing could be listed here: LOAD it on an Atari or an "
-        "emulator, LIST it to a file, and convert that file."},
-    {FileKind::binary, "binary", "machine-language program",
-        "Not text but a machine-language program (a binary load file): run it on an Atari or an emulator. "
-        "Converted, it gives no readable text."},
-    {FileKind::text, "text", "Atari text"},
-    {FileKind::pc, "pc", "text for a PC", "Text for a PC already: download it as it is."},
-    {FileKind::data, "data", "data, not text",
-        "Not text but data, such as a DOS, a font or a picture: download it as it is. Converted, it gives no "
-        "readable text."},
-}};
 
 inline constexpr std::array<Named<Container>, 4> containers = {{
     {Container::none, "none", "no disk image"},
@@ -80,10 +52,6 @@ inline constexpr std::array<Named<ImageError>, 5> image_errors = {{
 }};
 
 // The table of an enumeration, found by its type.
-constexpr const auto& table_of(FileKind /*unused*/) noexcept
-{
-    return file_kinds;
-}
 constexpr const auto& table_of(Container /*unused*/) noexcept
 {
     return containers;
@@ -99,24 +67,6 @@ constexpr const auto& table_of(Density /*unused*/) noexcept
 constexpr const auto& table_of(ImageError /*unused*/) noexcept
 {
     return image_errors;
-}
-
-// A value's row of its table; every value has one, as a test checks.
-template <typename Enum>
-constexpr const Named<Enum>& named(Enum value) noexcept
-{
-    const auto& table = table_of(value);
-    return *std::find_if(table.begin(), table.end(), [&](const Named<Enum>& row) { return row.value == value; });
-}
-
-// The value whose id is `id`, or none.
-template <typename Enum>
-constexpr std::optional<Enum> by_id(std::string_view id) noexcept
-{
-    const auto& table = table_of(Enum{});
-    const auto* const row
-        = std::find_if(table.begin(), table.end(), [&](const Named<Enum>& each) { return each.id == id; });
-    return row == table.end() ? std::nullopt : std::optional<Enum>(row->value);
 }
 
 } // namespace harlune

@@ -1,5 +1,6 @@
-// The choices that a front end passes to the library, named as named.hpp names what it shows: the
-// form of a PC's text, and the layout and container of a disk to make.
+// The choices that a front end passes to the library, and the answers of the wings, named as
+// named.hpp names what it shows: the form of a PC's text and what its mark tells, the layout and
+// container of a disk to make, a listing's dialect, what of a file is written, an entry's role.
 
 #pragma once
 
@@ -46,6 +47,28 @@ inline constexpr std::array<Named<Written>, 5> written_forms = {{
     {Written::atascii, "atascii", "in ATASCII, for the Atari"},
 }};
 
+inline constexpr std::array<Named<MarkTells>, 3> mark_answers = {{
+    {MarkTells::unicode, "unicode", "the Unicode form"},
+    {MarkTells::plain, "plain", "plain PC text"},
+    {MarkTells::ask, "ask", "either form: the person is asked which",
+        "Which form is this text? It does not start with the Unicode form's {ATASCII} line, and the two forms read "
+        "it differently."},
+}};
+
+inline constexpr std::array<Named<EntryRole>, 3> entry_roles = {{
+    {EntryRole::file_or_folder, "file_or_folder", "a file or a folder"},
+    {EntryRole::banner, "banner", "a line of the directory's banner"},
+    {EntryRole::unfinished_write, "unfinished_write", "what a write that never finished left"},
+}};
+
+constexpr const auto& table_of(MarkTells /*unused*/) noexcept
+{
+    return mark_answers;
+}
+constexpr const auto& table_of(EntryRole /*unused*/) noexcept
+{
+    return entry_roles;
+}
 constexpr const auto& table_of(BasicDialect /*unused*/) noexcept
 {
     return basic_dialects;

@@ -63,12 +63,6 @@ std::string disk_name(std::string_view stored)
     return to_unicode_line({reinterpret_cast<const unsigned char*>(stored.data()), stored.size()});
 }
 
-MarkTells mark_of(std::span<const unsigned char> text)
-{
-    const std::string_view form = to_atascii(text.first(std::min(text.size(), answer_prefix)), TextForm::by_mark).form;
-    return form == "unicode" ? MarkTells::unicode : form == "plain" ? MarkTells::plain : MarkTells::ask;
-}
-
 std::string advice_for(const Kind& kind)
 {
     if (kind.kind != FileKind::pc) {
@@ -125,8 +119,9 @@ private:
         row.answer = report_.images.size();
         report_.disks.push_back(read_disk_image(bytes));
         const DiskImage& disk = report_.disks.back();
+        const AddAnswer adding = why_cannot_add(bytes, disk);
         ImageAnswer answer{disk.container, disk.file_system, disk.density, density_shown(disk), disk.refusal,
-            disk.error, disk.damage, add_files(bytes, {}).error, 0};
+            disk.error, disk.damage, adding.reason, adding.warning, 0};
         answer.files = static_cast<std::size_t>(std::count_if(
             disk.entries.begin(), disk.entries.end(), [](const DiskEntry& entry) { return !entry.is_folder; }));
         report_.images.push_back(std::move(answer));
@@ -162,6 +157,7 @@ private:
                 = add_row(entry.is_folder ? RowType::folder : RowType::file, row_of[holder], disk_name(entry.name));
             row.modified = entry.modified;
             row.damage = entry.damage;
+            row.role = entry.role;
             if (!entry.is_folder) {
                 row.bytes = entry.bytes;
                 row.file = answer_file(entry.bytes);
@@ -254,17 +250,9 @@ FileAnswer answer_file(std::span<const unsigned char> bytes)
             answer.advice.clear();
         }
     } else if (kind.kind == FileKind::pc) {
-        answer.mark = mark_of(bytes);
+        answer.mark = mark_tells(bytes.first(std::min(bytes.size(), answer_prefix)));
     }
     return answer;
-}
-
-std::string density_shown(const DiskImage& image)
-{
-    if (image.density == Density::other) {
-        return to_decimal(image.sector_count) + " sectors of " + to_decimal(image.sector_size) + " bytes";
-    }
-    return std::string(named(image.density).shown);
 }
 
 bool read_whole(std::string_view name, std::span<const unsigned char> first)

@@ -17,6 +17,7 @@
 #include "disk_model.hpp"
 #include "file_kind.hpp"
 #include "named.hpp"
+#include "text/pc_text.hpp"
 
 #include <array>
 #include <cstddef>
@@ -31,23 +32,6 @@ namespace harlune {
 // A loose file's answer reads no more than this of it: the kind its first kind_prefix bytes, the
 // mark of a PC's text its first MiB. A front end may give a large loose file only this much.
 inline constexpr std::size_t answer_prefix = std::size_t{1} << 20U;
-
-// What a PC's text is read as on its way back to ATASCII, as its mark tells (pc_text.hpp): the
-// Unicode form where its first line is the mark; plain text where it holds no brace, as then the
-// two forms read it alike; else it cannot tell, and the person is asked once.
-enum class MarkTells : unsigned char { unicode, plain, ask };
-
-inline constexpr std::array<Named<MarkTells>, 3> mark_answers = {{
-    {MarkTells::unicode, "unicode", "the Unicode form"},
-    {MarkTells::plain, "plain", "plain PC text"},
-    {MarkTells::ask, "ask", "either form: the person is asked which",
-        "Which form is this text? It does not start with the Unicode form's {ATASCII} line, and the two forms read "
-        "it differently."},
-}};
-constexpr const auto& table_of(MarkTells /*unused*/) noexcept
-{
-    return mark_answers;
-}
 
 struct FileAnswer {
     FileKind kind = FileKind::data;
@@ -96,6 +80,8 @@ struct ImageAnswer {
     std::string damage; // what is wrong with the image as a whole, though it was read; "" when nothing is
     // Why files cannot be added to it, in one sentence that says what to do instead; "" when they can.
     std::string cannot_add;
+    // Where they can but sectors that the VTOC calls free hold data: a sentence to show first; else "".
+    std::string add_warning;
     std::size_t files = 0; // how many files it holds, not counting folders
 };
 
@@ -118,6 +104,9 @@ struct ReportRow {
     // the report's own storage or of the bytes that it was given: good while both are.
     std::span<const unsigned char> bytes;
     std::string damage; // what is wrong with it, in plain words; "" when it is whole
+    // On a disk, a banner's line or what an unfinished write left, which hold no file to copy; the
+    // latter yields its name to the whole file of the same name (download_names.hpp).
+    EntryRole role = EntryRole::file_or_folder;
     FileAnswer file; // for a file
     std::size_t answer = 0; // for an image its place in Report::images, for a zip in Report::zips
 };
@@ -130,9 +119,6 @@ struct Report {
     std::vector<DiskImage> disks;
     std::vector<std::vector<unsigned char>> unpacked;
 };
-
-// An image's density in words: "single density", or for another one "1440 sectors of 256 bytes".
-std::string density_shown(const DiskImage& image);
 
 // Whether the report reads a file whole, by its name and first bytes: a zip (looks_like_zip), a
 // disk image (an ATR's signature, a DCM's first pass, or a name ending .atr, .xfd or .dcm); else

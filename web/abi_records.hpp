@@ -20,14 +20,15 @@ struct Record {
 // One row of a report (report.hpp): the ids of its enumerations, its numbers in decimal, its
 // dialects allowed joined by ','. Its bytes, then its listing, are in the data, row after row;
 // the first row's bytes are the page's own, and not sent back.
-inline constexpr Record<18> row{"row",
-    {"type", "parent", "depth", "name", "modified", "size", "damage", "kind", "detail", "advice", "mark", "dialect",
-        "certain", "may_be", "reason", "allowed", "listing_size", "answer"}};
+inline constexpr Record<19> row{"row",
+    {"type", "parent", "depth", "name", "modified", "size", "damage", "role", "kind", "detail", "advice", "mark",
+        "dialect", "certain", "may_be", "reason", "allowed", "listing_size", "answer"}};
 // A problem of a SAVEd program's listing: the row's index (0 for harlune_list_basic's one), its
 // BASIC line (-1 for the header and the tables), its words.
 inline constexpr Record<3> problem{"problem", {"row", "line", "text"}};
-inline constexpr Record<10> image{"image",
-    {"row", "container", "file_system", "density", "density_shown", "error", "why", "damage", "cannot_add", "files"}};
+inline constexpr Record<11> image{"image",
+    {"row", "container", "file_system", "density", "density_shown", "error", "why", "damage", "cannot_add",
+        "add_warning", "files"}};
 inline constexpr Record<5> zip{"zip", {"row", "error", "damage", "left_out", "note"}};
 // A listing asked for in a dialect: the one listed ("decide" for none), whether the program tells
 // it (1) or not (0), the dialects that it may be in as a phrase, why, and those it may be listed as.

@@ -254,7 +254,7 @@ std::string row_line(const harlune::ReportRow& row, std::size_t sent)
     const bool is_file = row.type == harlune::RowType::file;
     return line_of(harlune::abi::row,
         {id(row.type), decimal(row.parent), decimal(row.depth), row.name, row.modified, decimal(sent), row.damage,
-            is_file ? id(file.kind) : "", file.detail, file.advice, is_file ? id(file.mark) : "",
+            id(row.role), is_file ? id(file.kind) : "", file.detail, file.advice, is_file ? id(file.mark) : "",
             listed ? id(listed->dialect) : "", listed && listed->certain ? "1" : "0",
             listed ? harlune::dialects_phrase(listed->may_be) : "", listed ? listed->reason : "",
             listed ? dialect_ids(listed->allowed) : "", decimal(listed ? listed->listing.size() : 0),
@@ -270,7 +270,8 @@ std::string answer_lines(const harlune::Report& report)
             const harlune::ImageAnswer& image = report.images[row.answer];
             text += line_of(harlune::abi::image,
                 {decimal(i), id(image.container), id(image.file_system), id(image.density), image.density_shown,
-                    id(image.error), image.why, image.damage, image.cannot_add, decimal(image.files)});
+                    id(image.error), image.why, image.damage, image.cannot_add, image.add_warning,
+                    decimal(image.files)});
         } else if (row.type == harlune::RowType::zip) {
             const harlune::ZipAnswer& zip = report.zips[row.answer];
             text += line_of(harlune::abi::zip, {decimal(i), zip.error, zip.damage, decimal(zip.left_out), zip.note});
@@ -318,7 +319,7 @@ extern "C" {
         + enum_lines<harlune::FileSystem>("FileSystem") + enum_lines<harlune::Density>("Density")
         + enum_lines<harlune::ImageError>("ImageError") + enum_lines<harlune::TextForm>("TextForm")
         + enum_lines<harlune::DiskLayout>("DiskLayout") + enum_lines<harlune::DiskContainer>("DiskContainer")
-        + enum_lines<harlune::Written>("Written");
+        + enum_lines<harlune::Written>("Written") + enum_lines<harlune::EntryRole>("EntryRole");
     for (const auto& dialect : harlune::basic_dialects) {
         text += line_of(abi::enumeration, {"BasicDialect", dialect.id, harlune::dialect_name(dialect.value), ""});
     }

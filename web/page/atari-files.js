@@ -13,20 +13,21 @@ import { answers, placeOf, run } from './atari.js';
 /**
  * One row of a report, in tree order: what it is (file, folder, image or zip), the row that holds
  * it (-1 at the top) and its depth; its own name as shown, its date ('' where none is kept), its
- * bytes, its damage ('' when whole); for a file its kind, a phrase for it, the advice of a kind
+ * bytes, its damage ('' when whole), its role on a disk (an id of EntryRole: a banner's line or an
+ * unfinished write holds no file to copy); for a file its kind, a phrase for it, the advice of a kind
  * that is not converted unasked, the form that a PC's text's mark tells, and a SAVEd program's
  * listing; for an image or a zip, its answer.
  * @typedef {{ type: string, parent: number, depth: number, name: string, modified: string, bytes: Uint8Array,
- *     damage: string, kind: string, detail: string, advice: string, mark: string, listing: Listing | undefined,
+ *     damage: string, role: string, kind: string, detail: string, advice: string, mark: string, listing: Listing | undefined,
  *     image: ImageAnswer | undefined, zip: ZipAnswer | undefined }} Row
  */
 
 /**
  * A disk image's answer: ids of its container, file system, density and error; their words, the
  * reader's words for the error, the damage of the image as a whole, why files cannot be added
- * ('' when they can), and how many files it holds.
+ * ('' when they can), what to know before adding ('' for nothing), and how many files it holds.
  * @typedef {{ container: string, fileSystem: string, density: string, error: string, why: string, damage: string,
- *     cannotAdd: string, files: number }} ImageAnswer
+ *     cannotAdd: string, addWarning: string, files: number }} ImageAnswer
  */
 
 /**
@@ -76,6 +77,7 @@ export async function report(atari, name, bytes) {
             modified: row.modified,
             bytes: own,
             damage: row.damage,
+            role: row.role,
             kind: row.kind,
             detail: row.detail,
             advice: row.advice,
@@ -94,6 +96,7 @@ export async function report(atari, name, bytes) {
             why: image.why,
             damage: image.damage,
             cannotAdd: image.cannot_add,
+            addWarning: image.add_warning,
             files: Number(image.files),
         };
     }

@@ -71,6 +71,7 @@ export function diskEntry(image, at, modified) {
         // The date as the disk keeps it, '' when it keeps none.
         diskDate: row.modified,
         damage: row.damage,
+        role: row.role,
         state: State.waiting,
         names: {},
         ...answerOf(row),
@@ -112,11 +113,14 @@ const convertListing = async (converter, listing, blob) =>
 // The names that an entry's downloads take, by what they are: each that it lacks, taken now.
 async function nameEntry(entry, take, forms) {
     const missing = forms.filter((form) => !entry.names[form]);
-    const names = await take(missing.map((form) => ({ name: entry.name, form, yields: Boolean(entry.damage) })));
+    const names = await take(missing.map((form) => ({ name: entry.name, form, yields: yields(entry) })));
     missing.forEach((form, i) => {
         entry.names[form] = names[i];
     });
 }
+
+// A damaged entry, or what an unfinished write left, takes its name after the whole file of that name.
+export const yields = (entry) => Boolean(entry.damage) || entry.role === 'unfinished_write';
 
 // The downloads of an entry converted as it is (anyway, or as text), and of one listed.
 export const convertedForms = (entry) => ['converted', ...(entry.kind === 'text' ? ['unicode'] : [])];

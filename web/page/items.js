@@ -3,7 +3,7 @@
 // it is ready.
 import { readWhole, report } from './atari-files.js';
 import { messageOf } from './dom.js';
-import { State, convertEntry, diskEntry, looseEntry, memberEntry } from './entries.js';
+import { State, convertEntry, diskEntry, looseEntry, memberEntry, yields } from './entries.js';
 import { named } from './atari.js';
 import { dateOf, heldBy, partsBelow, refusal } from './images.js';
 import { addRow, moveBar } from './pace.js';
@@ -85,6 +85,7 @@ async function imageOf(run, path, rows, source, modified) {
         density: answer.density,
         damage: answer.damage,
         cannotAdd: answer.cannotAdd,
+        addWarning: answer.addWarning,
         rows,
         // Read again when files are added to it.
         source,
@@ -92,7 +93,7 @@ async function imageOf(run, path, rows, source, modified) {
         zipName: '',
     };
     image.files = rows.flatMap((row, at) => (row.type === 'file' ? [diskEntry(image, at, dateOf(row.modified) ?? modified)] : []));
-    const wanted = image.files.map((entry) => ({ name: entry.name, yields: Boolean(entry.damage) }));
+    const wanted = image.files.map((entry) => ({ name: entry.name, yields: yields(entry) }));
     const [zipName, ...names] = await run.list.take([{ name: `${image.parts.at(-1)}.zip` }, ...wanted]);
     image.zipName = zipName;
     image.files.forEach((entry, i) => {

@@ -22,13 +22,13 @@ export const diskSources = (entries) => entries.filter((entry) => entry.state !=
 
 const bytesOf = async (source) => source.bytes ?? new Uint8Array(await source.blob.arrayBuffer());
 
-// Each source read, with its kind: an entry's from the list, a file picked now the report's. An
-// empty file on a disk (a banner's line) is not ticked.
+// Each source read, with its kind: an entry's from the list, a file picked now the report's. A
+// disk's entry that holds no file (a banner's line, an unfinished write) is not ticked.
 const readFiles = (atari, sources) => Promise.all(sources.map(async (source) => {
     const over = source.size > tooBig;
     const bytes = over ? new Uint8Array(0) : await bytesOf(source);
     const entry = source.entry ?? (over ? { kind: 'data' } : (await report(atari, source.name, bytes))[0]);
-    return { ...source, entry, over, bytes, pcText: !over && !source.atari && entry.kind === 'pc', ticked: !over && !(source.atari && !source.size) };
+    return { ...source, entry, over, bytes, pcText: !over && !source.atari && entry.kind === 'pc', ticked: !over && (entry.role ?? 'file_or_folder') === 'file_or_folder' };
 }));
 
 /**
@@ -139,6 +139,7 @@ export async function planAddedFiles(panel, image) {
     Object.assign(pick, { type: 'file', multiple: true, id: 'disk-pick' });
     const label = element('label', 'Choose files to add ', 'pick');
     label.append(pick);
-    panel.view.body.append(element('p', `The files go onto a copy of ${image.path}, which downloads under a name of its own; ${image.path} itself stays as it is.`), label);
+    panel.view.body.append(element('p', `The files go onto a copy of ${image.path}, which downloads under a name of its own; ${image.path} itself stays as it is.`),
+        ...(image.addWarning ? [element('p', image.addWarning, 'note')] : []), label);
     pick.addEventListener('change', () => planPicked(panel, { image, bytes, turn, pick, label }));
 }

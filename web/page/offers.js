@@ -3,7 +3,7 @@
 // is made when its button is pressed, then downloads with that click.
 import { zipPaths } from './atari-names.js';
 import { button, counted, element, link, messageOf, revokeIn } from './dom.js';
-import { diskParts, isZippable } from './entries.js';
+import { diskParts, isZippable, yields } from './entries.js';
 import { makeZip } from './zips.js';
 
 // A converted file's folders in a zip: in the zip of all, a loose file's path and a disk's file's
@@ -17,7 +17,7 @@ const foldersOf = (entry, ofAll) => {
 // The converted files as the zip takes them, under the library's paths; each Blob is asked for
 // only when the zip is made.
 async function zipped(atari, entries, ofAll) {
-    const paths = await zipPaths(atari, entries.map((entry) => ({ folders: foldersOf(entry, ofAll), name: entry.name, form: 'converted', yields: Boolean(entry.damage) })));
+    const paths = await zipPaths(atari, entries.map((entry) => ({ folders: foldersOf(entry, ofAll), name: entry.name, form: 'converted', yields: yields(entry) })));
     return entries.map((entry, i) => ({
         path: paths[i],
         get blob() {
