@@ -1,6 +1,5 @@
 #include "disk_model.hpp"
 #include "digits.hpp"
-#include "named.hpp"
 
 namespace harlune {
 

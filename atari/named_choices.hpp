@@ -1,12 +1,12 @@
 // The choices that a front end passes to the library, and the answers of the wings, named as
-// named.hpp names what it shows: the form of a PC's text and what its mark tells, the layout and
+// disk_model.hpp and file_kind.hpp name what they show: the form of a PC's text and what its mark tells, the layout and
 // container of a disk to make, a listing's dialect, what of a file is written, an entry's role.
 
 #pragma once
 
 #include "basic/listing.hpp"
 #include "download_names.hpp"
-#include "named.hpp"
+#include "named_table.hpp"
 #include "text/pc_text.hpp"
 #include "writer/disk_writer.hpp"
 

@@ -4,7 +4,6 @@
 #include "digits.hpp"
 #include "disk/read.hpp"
 #include "disk/sectors.hpp"
-#include "named.hpp"
 #include "text/pc_text.hpp"
 #include "text/unicode_text.hpp"
 #include "text/utf8.hpp"

@@ -16,7 +16,6 @@
 #include "basic/listing.hpp"
 #include "disk_model.hpp"
 #include "file_kind.hpp"
-#include "named.hpp"
 #include "text/pc_text.hpp"
 
 #include <array>

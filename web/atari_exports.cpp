@@ -3,7 +3,7 @@
 // size of the text and the size of the data, each a 32-bit little-endian number, then the text
 // (UTF-8), then the data. The text is lines, each ended by '\n', each one record of
 // abi_records.hpp: its name, then its fields, separated by '\t'; no field holds either. Enumerations
-// go as their ids (named.hpp), and where a function takes one as a number, as its place in its
+// go as their ids (named_table.hpp), and where a function takes one as a number, as its place in its
 // table. What the page sends in a block is laid out alike, its lines fields without a record's name.
 //   harlune_schema(): a record line for each record, its name and fields; an enum line for each
 //     value of each enumeration; a limit line for each limit; a control line for each control
@@ -35,7 +35,6 @@
 #include "basic/listing.hpp"
 #include "digits.hpp"
 #include "download_names.hpp"
-#include "named.hpp"
 #include "named_choices.hpp"
 #include "report.hpp"
 #include "text/pc_text.hpp"

@@ -6,7 +6,6 @@
 #include "dcm_packer.hpp"
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
-#include "named.hpp"
 #include "report.hpp"
 #include "spartados_samples.hpp"
 #include "test_bytes.hpp"

@@ -4,7 +4,6 @@
 
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
-#include "named.hpp"
 #include "report.hpp"
 #include "test_bytes.hpp"
 

@@ -2,7 +2,6 @@
 // file of the real disks of the kind that their sources give.
 
 #include "file_kind.hpp"
-#include "named.hpp"
 
 #include "basic_program.hpp"
 #include "corpus_files.hpp"

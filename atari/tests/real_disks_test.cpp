@@ -5,7 +5,6 @@
 // at all are a banner's lines), and no file on a boot disk.
 
 #include "disk/read.hpp"
-#include "named.hpp"
 #include "report.hpp"
 #include "sha256.hpp"
 

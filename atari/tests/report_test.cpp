@@ -10,7 +10,6 @@
 #include "corpus_files.hpp"
 #include "dcm_packer.hpp"
 #include "disk_samples.hpp"
-#include "named.hpp"
 #include "spartados_samples.hpp"
 
 #include <gtest/gtest.h>

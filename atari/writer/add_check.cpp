@@ -5,7 +5,6 @@
 #include "disk/dos2_layout.hpp"
 #include "disk/sectors.hpp"
 #include "disk/spartados.hpp"
-#include "named.hpp"
 #include "writer/disk_writer.hpp"
 #include "writer/dos2_volume.hpp"
 
