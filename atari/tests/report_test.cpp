@@ -191,15 +191,15 @@ TEST(Report, AnswersEachRealFileAsItsSourceGives)
     const std::map<std::string, FileKind> kinds = {{"text", FileKind::text}, {"binary", FileKind::binary},
         {"saved", FileKind::saved}, {"other", FileKind::data}, {"ascii", FileKind::data}};
     std::size_t checked = 0;
-    for (const std::string& number : real_disk_numbers()) {
-        const RealDiskFiles expected = real_disk_files(number);
+    for (const std::string& disk_number : real_disk_numbers()) {
+        const RealDiskFiles expected = real_disk_files(disk_number);
         std::map<std::string, std::string> kind_of;
         for (const RealFile& file : expected.files) {
             kind_of[file.path] = file.kind;
         }
         for (const auto& entry : std::filesystem::directory_iterator(disks)) {
             const std::string name = entry.path().filename().string();
-            if (!name.starts_with(number + "-")) {
+            if (!name.starts_with(disk_number + "-")) {
                 continue;
             }
             const std::optional<ByteVector> bytes = corpus_file("disks/" + name);
