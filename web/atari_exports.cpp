@@ -447,7 +447,8 @@ extern "C" {
         return nullptr;
     }
     std::vector<harlune::WantedName> wanted;
-    for (const std::vector<std::string_view>& line : block_of(block, size).lines) {
+    const Block read = block_of(block, size);
+    for (const std::vector<std::string_view>& line : read.lines) {
         const std::optional<harlune::Written> form
             = line.size() == 3 ? harlune::by_id<harlune::Written>(line[1]) : std::nullopt;
         wanted.push_back(
@@ -460,7 +461,8 @@ extern "C" {
     const unsigned char* block, std::size_t size) noexcept
 {
     std::vector<harlune::WantedPath> wanted;
-    for (const std::vector<std::string_view>& line : block_of(block, size).lines) {
+    const Block read = block_of(block, size);
+    for (const std::vector<std::string_view>& line : read.lines) {
         harlune::WantedPath path;
         if (line.size() >= 3) {
             path.folders.assign(line.begin() + 2, line.end() - 1);
