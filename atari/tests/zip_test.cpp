@@ -609,7 +609,11 @@ TEST(Zip, GivesNamesInUtf8)
 // bit 11, and a name that is not UTF-8 is CP437 still.
 TEST(Zip, TakesAUnixZipsNameInUtf8)
 {
-    const ZipArchive archive = read(lay_out({stored("caf\xC3\xA9.txt", "x"), stored("\x81ber.txt", "y")}).bytes);
+    const ZipArchive archive = read(lay_out({stored("caf\xC3\xA9.txt", "x"),
+                                                stored("\x81"
+                                                       "ber.txt",
+                                                    "y")})
+                                        .bytes);
     ASSERT_EQ(archive.members.size(), 2U);
     EXPECT_EQ(harlune::zip_name_in_utf8(archive.members[0].path, archive.members[0].utf8), "caf\u00E9.txt");
     EXPECT_EQ(harlune::zip_name_in_utf8(archive.members[1].path, archive.members[1].utf8), "\u00FCber.txt");
