@@ -404,6 +404,7 @@ DiskImage read_dos2(const Disk& disk)
     const FreeInUse free_in_use = count_free_in_use(disk, reader.holder);
     // No file, beside sectors of data that no file, not even a deleted one, held: a boot program's.
     if (!reader.any_entry && free_in_use.unlisted > 0) {
+        image.refusal = ImageError::no_dos;
         image.error = "a boot disk: it starts a program by itself, which keeps its data in "
             + to_decimal(free_in_use.unlisted) + (free_in_use.unlisted == 1 ? " sector" : " sectors")
             + " that the directory does not list";
