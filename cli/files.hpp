@@ -77,6 +77,9 @@ struct WriteMode {
 // name is checked as enter_folder checks it.
 int write_file(const Folder& in, const std::string& name, std::span<const unsigned char> bytes, WriteMode mode);
 
+// The temporary name that write_file writes name under, in the attempt'th try of this process.
+std::string temporary_name(const std::string& name, unsigned long process, unsigned attempt);
+
 // The file that path names, through any links, so that replacing it replaces the file and not a
 // link to it; path itself where it cannot be told.
 std::string real_path(const std::string& path);

@@ -202,17 +202,11 @@ int write_file(const Folder& in, const std::string& name, std::span<const unsign
     if (!names_inside(name)) {
         return EINVAL;
     }
-    // A dot first keeps the temporary out of ls and globs; O_EXCL never opens what is there.
+    // O_EXCL never opens what is there.
     std::string temporary;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0; ++attempt) {
-        temporary = '.';
-        temporary += name.substr(0, 200);
-        for (const std::string& part :
-            {std::string("."), std::to_string(::getpid()), std::string("-"), std::to_string(attempt)}) {
-            temporary += part;
-        }
-        temporary += ".tmp";
+        temporary = temporary_name(name, static_cast<unsigned long>(::getpid()), attempt);
         fd = ::openat(in.descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 100)) {
             return errno;

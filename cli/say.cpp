@@ -48,8 +48,6 @@ std::string escaped(std::string_view name)
     each_character(name, [&](char32_t code_point, std::string_view bytes, bool utf8) {
         if (!utf8) {
             shown += hex_byte(static_cast<unsigned char>(bytes[0]));
-        } else if (code_point == '\\') {
-            shown += "\\\\";
         } else if (code_point == '\n') {
             shown += "\\n";
         } else if (code_point == '\t') {

@@ -16,7 +16,8 @@ void say(std::string_view where, std::string_view what);
 void say(std::string_view what);
 
 // A name for a line of text: control characters as \n, \t, \r or \xNN (C1 controls as \u0080 to
-// \u009f), a backslash as \\, and each byte that is not UTF-8 as \xNN; the rest as it is.
+// \u009f) and each byte that is not UTF-8 as \xNN; the rest, a backslash too, as it is (a
+// Windows path reads as itself). --json's strings are exact.
 std::string escaped(std::string_view name);
 
 // A JSON string, its quotes included: '"', '\' and control characters escaped, and each byte that
