@@ -48,6 +48,9 @@ extern const Command add_command;
 
 inline constexpr std::size_t any_number = static_cast<std::size_t>(-1);
 
+// A wrong command line: what is wrong, then the command's usage in one line; status_usage.
+int wrong_usage(const Command& command, std::string_view what);
+
 // An input read whole and reported on, or nothing once it has said why it could not be read.
 std::optional<Report> open_input(const std::string& path);
 
@@ -59,6 +62,6 @@ std::string where(const std::string& input, const Report& report, std::size_t in
 
 // The text form that --form names (by the mark where none is given), or nothing once it has said
 // that the name is no form's.
-std::optional<TextForm> form_named(const Parsed& parsed, std::string_view command);
+std::optional<TextForm> form_named(const Parsed& parsed, const Command& command);
 
 } // namespace harlune::cli

@@ -113,13 +113,15 @@ int run_make(const Parsed& parsed)
 {
     const std::optional<std::string> output = parsed.value("-o");
     const std::optional<DiskLayout> layout = layout_named(parsed.value("--format").value_or("dos2"));
-    const std::optional<TextForm> form = form_named(parsed, "make");
-    if (!output || !layout || !form) {
-        if (!output) {
-            say("make", "-o NEW names the disk to make");
-        } else if (!layout) {
-            say("make", "no format " + escaped(*parsed.value("--format")) + ": the formats are dos2, dos25 and mydos");
-        }
+    if (!output) {
+        return wrong_usage(make_command, "-o NEW names the disk to make");
+    }
+    if (!layout) {
+        return wrong_usage(make_command,
+            "no format " + escaped(*parsed.value("--format")) + ": the formats are dos2, dos25 and mydos");
+    }
+    const std::optional<TextForm> form = form_named(parsed, make_command);
+    if (!form) {
         return status_usage;
     }
     if (read_file(*output).error != ENOENT) {
@@ -141,7 +143,7 @@ int run_make(const Parsed& parsed)
 
 int run_add(const Parsed& parsed)
 {
-    const std::optional<TextForm> form = form_named(parsed, "add");
+    const std::optional<TextForm> form = form_named(parsed, add_command);
     if (!form) {
         return status_usage;
     }

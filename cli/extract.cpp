@@ -10,6 +10,7 @@
 #include "text/unicode_text.hpp"
 
 #include <array>
+#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct Place {
     std::string name; // "" for a folder
     std::string converted, unicode, listing;
 };
+
+// Why a file could not be written: a link in DIR is not followed, whatever it leads to.
+std::string why_not(int error)
+{
+    return error == ELOOP ? "a link, which is not followed" : error_text(error);
+}
 
 bool written_as_file(const Node& node)
 {
@@ -171,8 +178,7 @@ private:
         }
         const std::string path = folders_.top().path() + "/" + (folder.empty() ? "" : folder + "/") + name;
         say(where,
-            error == EEXIST ? escaped(path) + " exists; --force replaces it"
-                            : escaped(path) + ": " + error_text(error));
+            error == EEXIST ? escaped(path) + " exists; --force replaces it" : escaped(path) + ": " + why_not(error));
         status_ = status_failed;
     }
 
@@ -194,7 +200,7 @@ private:
         if (place.name.empty()) {
             int error = 0;
             if (folders_.enter(place.folder, error) == nullptr) {
-                say(here, escaped(folders_.top().path() + "/" + place.folder) + ": " + error_text(error));
+                say(here, escaped(folders_.top().path() + "/" + place.folder) + ": " + why_not(error));
                 status_ = status_failed;
             }
             return;

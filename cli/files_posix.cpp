@@ -191,8 +191,11 @@ OpenedFolder enter_folder(const Folder& in, const std::string& name)
     }
     const int fd = ::openat(in.descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        // O_NOFOLLOW refuses a link with ELOOP.
-        return {{}, errno};
+        // O_NOFOLLOW refuses a link, with ENOTDIR where O_DIRECTORY is given too: said as a link.
+        struct stat status {};
+        const bool link
+            = ::fstatat(in.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+        return {{}, link ? ELOOP : errno};
     }
     return {Folder(inside(in, name), fd), 0};
 }

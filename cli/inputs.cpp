@@ -15,6 +15,14 @@ std::span<const Command* const> commands()
     return all;
 }
 
+int wrong_usage(const Command& command, std::string_view what)
+{
+    say(command.name, what);
+    write_standard_error("usage: harlune-atari " + std::string(command.usage) + " (see harlune-atari "
+        + std::string(command.name) + " --help)\n");
+    return status_usage;
+}
+
 std::string_view base_name(std::string_view path)
 {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) {

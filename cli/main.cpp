@@ -54,7 +54,7 @@ int run_command(const Command& command, std::span<const std::string> arguments)
         return hint(parsed.error);
     }
     if (parsed.has(help_option.name)) {
-        print("usage: harlune-atari " + usage + "\n" + std::string(command.help));
+        print("usage: harlune-atari " + std::string(command.usage) + "\n" + std::string(command.help));
         return status_ok;
     }
     if (parsed.operands.size() < command.least_operands) {

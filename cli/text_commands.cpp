@@ -77,8 +77,7 @@ int run_list(const Parsed& parsed)
     if (const std::optional<std::string> name = parsed.value("--dialect")) {
         const std::optional<BasicDialect> named = dialect_named(*name);
         if (!named) {
-            say("list", "no dialect " + escaped(*name) + ": " + dialect_choices());
-            return status_usage;
+            return wrong_usage(list_command, "no dialect " + escaped(*name) + ": " + dialect_choices());
         }
         asked = *named;
     }
@@ -131,7 +130,7 @@ int run_from_unicode(const Parsed& parsed)
 
 } // namespace
 
-std::optional<TextForm> form_named(const Parsed& parsed, std::string_view command)
+std::optional<TextForm> form_named(const Parsed& parsed, const Command& command)
 {
     const std::optional<std::string> name = parsed.value("--form");
     if (!name) {
@@ -140,7 +139,7 @@ std::optional<TextForm> form_named(const Parsed& parsed, std::string_view comman
     if (*name == "unicode" || *name == "plain") {
         return *name == "unicode" ? TextForm::unicode : TextForm::plain;
     }
-    say(command, "no form " + escaped(*name) + ": the forms are unicode and plain");
+    wrong_usage(command, "no form " + escaped(*name) + ": the forms are unicode and plain");
     return std::nullopt;
 }
 
@@ -148,7 +147,7 @@ namespace {
 
 int run_to_atari(const Parsed& parsed)
 {
-    const std::optional<TextForm> form = form_named(parsed, "to-atari");
+    const std::optional<TextForm> form = form_named(parsed, to_atari_command);
     if (!form) {
         return status_usage;
     }
