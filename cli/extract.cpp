@@ -43,6 +43,35 @@ std::string why_not(int error)
     return error == ELOOP ? "a link, which is not followed" : error_text(error);
 }
 
+// The parts of an input's path that its folder in DIR keeps: all but "." of a relative path, so
+// that inputs of one name in different folders land apart; the last alone of a path from the
+// root or a drive, or with ".." in it.
+std::vector<std::string> parts_kept(std::string_view input)
+{
+    std::vector<std::string> parts;
+    bool whole
+        = !input.empty() && input.front() != '/' && input.front() != '\\' && input.find(':') == std::string_view::npos;
+    for (std::size_t start = 0; start <= input.size();) {
+        const std::size_t end = std::min(input.find_first_of("/\\", start), input.size());
+        const std::string_view part = input.substr(start, end - start);
+        whole = whole && part != "..";
+        if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    if (!whole || parts.empty()) {
+        return {std::string(base_name(input))};
+    }
+    return parts;
+}
+
+// A folder's path in DIR and a name in it.
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? name : folder + '/' + name;
+}
+
 bool written_as_file(const Node& node)
 {
     return node.type == NodeType::file || !node.error.empty();
@@ -101,7 +130,8 @@ public:
 
 private:
     Folders folders_;
-    NamePlace top_names_;
+    // The names in DIR and in the folders of the inputs' paths, by the folder's path in DIR.
+    std::unordered_map<std::string, NamePlace> input_names_;
     Forms forms_;
     bool force_;
     int status_ = status_ok;
@@ -114,10 +144,16 @@ private:
         std::unordered_map<std::string, NamePlace> names;
         // An input that could not be read is not copied: it is there already.
         const Node& top = report.nodes.front();
+        const std::vector<std::string> input_parts = parts_kept(input);
+        std::string input_folder;
+        for (std::size_t part = 0; part + 1 < input_parts.size(); ++part) {
+            input_folder = joined(input_folder, input_names_[input_folder].folder(input_parts[part]));
+        }
         if (top.type == NodeType::file) {
-            places[0].name = top_names_.take(base_name(input));
+            places[0].folder = input_folder;
+            places[0].name = input_names_[input_folder].take(input_parts.back());
         } else if (top.error.empty()) {
-            places[0].folder = top_names_.take(base_name(input));
+            places[0].folder = joined(input_folder, input_names_[input_folder].take(input_parts.back()));
         }
         bool too_deep = false;
         for (std::size_t i = 1; i < report.nodes.size(); ++i) {
@@ -133,9 +169,7 @@ private:
                 if (file && part + 1 == node.parts.size()) {
                     place.name = names[place.folder].take(node.parts[part]);
                 } else {
-                    const std::string folder = names[place.folder].folder(node.parts[part]);
-                    place.folder += '/';
-                    place.folder += folder;
+                    place.folder = joined(place.folder, names[place.folder].folder(node.parts[part]));
                 }
             }
         }
@@ -149,7 +183,7 @@ private:
             if (place.name.empty() || !node.damage.empty() || node.type != NodeType::file) {
                 continue;
             }
-            NamePlace& here = i == 0 ? top_names_ : names[place.folder];
+            NamePlace& here = i == 0 ? input_names_[place.folder] : names[place.folder];
             const bool text = node.kind.kind == FileKind::text && !node.bytes.empty();
             const bool saved = node.kind.kind == FileKind::saved;
             if ((text || saved) && forms_.text) {

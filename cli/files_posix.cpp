@@ -215,9 +215,10 @@ int write_file(const Folder& in, const std::string& name, std::span<const unsign
             return errno;
         }
     }
-    // A file replaced keeps its permissions.
+    // An image replaced in place keeps its permissions.
     struct stat replaced {};
-    if (mode.replace && ::fstatat(in.descriptor(), name.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
+    if (mode.replace && mode.durable && ::fstatat(in.descriptor(), name.c_str(), &replaced, 0) == 0
+        && S_ISREG(replaced.st_mode)) {
         ::fchmod(fd, replaced.st_mode & 07777U);
     }
     int error = write_all(fd, bytes);
