@@ -12,28 +12,28 @@ int run_cat(const Parsed& parsed)
 {
     const std::string& input = parsed.operands[0];
     const std::string& path = parsed.operands[1];
-    const std::optional<Report> report = open_input(input);
-    if (!report) {
+    return for_each_input({&input, 1}, [&](const std::string& /*input*/, const Report& report) {
+        for (std::size_t i = 1; i < report.nodes.size(); ++i) {
+            const Node& node = report.nodes[i];
+            if (node.type != NodeType::file && node.error.empty()) {
+                continue;
+            }
+            if (path_in_input(report, i) != path) {
+                continue;
+            }
+            if (const int error = write_standard_output(node.bytes); error != 0) {
+                say("standard output", error_text(error));
+                return status_failed;
+            }
+            if (!node.damage.empty()) {
+                say(where(input, report, i), node.damage);
+                return status_failed;
+            }
+            return status_ok;
+        }
+        say(escaped(input), "no file " + escaped(path) + " (harlune-atari ls names them)");
         return status_failed;
-    }
-    for (std::size_t i = 1; i < report->nodes.size(); ++i) {
-        const Node& node = report->nodes[i];
-        if (node.type == NodeType::folder || node.type == NodeType::image || node.type == NodeType::zip
-            || path_in_input(*report, i) != path) {
-            continue;
-        }
-        if (const int error = write_standard_output(node.bytes); error != 0) {
-            say("standard output", error_text(error));
-            return status_failed;
-        }
-        if (!node.damage.empty()) {
-            say(where(input, *report, i), node.damage);
-            return status_failed;
-        }
-        return status_ok;
-    }
-    say(escaped(input), "no file " + escaped(path) + " (harlune-atari ls names them)");
-    return status_failed;
+    });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "text/pc_text.hpp"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,8 +52,10 @@ inline constexpr std::size_t any_number = static_cast<std::size_t>(-1);
 // A wrong command line: what is wrong, then the command's usage in one line; status_usage.
 int wrong_usage(const Command& command, std::string_view what);
 
-// An input read whole and reported on, or nothing once it has said why it could not be read.
-std::optional<Report> open_input(const std::string& path);
+// Each input read whole and reported on in turn, one at a time, and handed to each, which gives
+// its status; status_failed where an input could not be read (once said why), else the worst.
+int for_each_input(
+    std::span<const std::string> inputs, const std::function<int(const std::string&, const Report&)>& each);
 
 // The last part of a path, as an input's folder and messages name it.
 std::string_view base_name(std::string_view path);

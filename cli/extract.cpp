@@ -276,20 +276,17 @@ int run_extract(const Parsed& parsed)
     Extraction extraction(std::move(top.folder),
         {.text = parsed.has("--text"), .unicode = parsed.has("--unicode"), .list = parsed.has("--list")},
         parsed.has("--force"));
-    int status = status_ok;
-    for (const std::string& input : parsed.operands) {
-        const std::optional<Report> report = open_input(input);
-        status = std::max(status, report ? extraction.extract(input, *report) : status_failed);
-    }
-    return status;
+    return for_each_input(parsed.operands,
+        [&](const std::string& input, const Report& report) { return extraction.extract(input, report); });
 }
 
 } // namespace
 
 const Command extract_command{"extract", "extract [-C DIR] [--text] [--unicode] [--list] [--force] INPUT...",
     "every file of each input, into DIR/INPUT-NAME/",
-    "Writes every file of each input as it is on the disk or in the zip under DIR/INPUT-NAME/,\n"
-    "folders as folders, names made safe for any system (and never alike when case is ignored),\n"
+    "Writes every file of each input as it is on the disk or in the zip under DIR/INPUT-NAME/\n"
+    "(a relative input's folders kept: DIR/disks/a/game.atr/), folders as folders, names made\n"
+    "safe for any system (and never alike when case is ignored),\n"
     "each written to a temporary name and renamed into place. Nothing is written outside DIR, and\n"
     "no file there is replaced unless --force is given. A damaged file is written as far as it\n"
     "could be read, and named on standard error.\n\n"

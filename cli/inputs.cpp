@@ -4,6 +4,7 @@
 #include "files.hpp"
 #include "say.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace harlune::cli {
@@ -32,14 +33,20 @@ std::string_view base_name(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<Report> open_input(const std::string& path)
+int for_each_input(
+    std::span<const std::string> inputs, const std::function<int(const std::string&, const Report&)>& each)
 {
-    ReadFile read = read_file(path);
-    if (read.error != 0) {
-        say(escaped(path), error_text(read.error));
-        return std::nullopt;
+    int status = status_ok;
+    for (const std::string& input : inputs) {
+        ReadFile read = read_file(input);
+        if (read.error != 0) {
+            say(escaped(input), error_text(read.error));
+            status = status_failed;
+            continue;
+        }
+        status = std::max(status, each(input, report_of(base_name(input), std::move(read.bytes))));
     }
-    return report_of(base_name(path), std::move(read.bytes));
+    return status;
 }
 
 std::string where(const std::string& input, const Report& report, std::size_t index)

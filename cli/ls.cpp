@@ -112,57 +112,53 @@ std::string json_line(const std::string& input, const Report& report, std::size_
     return line + ",\"damage\":" + json_string(node.damage) + "}\n";
 }
 
-int run_ls(const Parsed& parsed)
+// Whether anything in the report could not be read whole, each that could not be read said.
+int read_whole(const std::string& input, const Report& report)
 {
-    const bool json = parsed.has("--json");
     int status = status_ok;
-    for (const std::string& input : parsed.operands) {
-        const std::optional<Report> report = open_input(input);
-        if (!report) {
+    for (std::size_t i = 0; i < report.nodes.size(); ++i) {
+        const Node& node = report.nodes[i];
+        if (!node.error.empty()) {
+            say(where(input, report, i), node.error);
+        }
+        if (!node.error.empty() || !node.damage.empty()) {
             status = status_failed;
-            continue;
-        }
-        std::string text = json ? json_line(input, *report, 0) : header_line(input, report->nodes.front());
-        for (std::size_t i = 0; i < report->nodes.size(); ++i) {
-            const Node& node = report->nodes[i];
-            if (!node.error.empty()) {
-                say(where(input, *report, i), node.error);
-            }
-            if (!node.error.empty() || !node.damage.empty()) {
-                status = status_failed;
-            }
-            if (i != 0) {
-                text += json ? json_line(input, *report, i) : human_line(*report, i);
-            }
-        }
-        if (const int error = write_standard_output(text); error != 0) {
-            say("standard output", error_text(error));
-            return status_failed;
         }
     }
     return status;
 }
 
+int run_ls(const Parsed& parsed)
+{
+    const bool json = parsed.has("--json");
+    return for_each_input(parsed.operands, [&](const std::string& input, const Report& report) {
+        std::string text = json ? json_line(input, report, 0) : header_line(input, report.nodes.front());
+        for (std::size_t i = 1; i < report.nodes.size(); ++i) {
+            text += json ? json_line(input, report, i) : human_line(report, i);
+        }
+        if (const int error = write_standard_output(text); error != 0) {
+            say("standard output", error_text(error));
+            return status_failed;
+        }
+        return read_whole(input, report);
+    });
+}
+
 int run_check(const Parsed& parsed)
 {
-    int status = status_ok;
-    for (const std::string& input : parsed.operands) {
-        const std::optional<Report> report = open_input(input);
-        if (!report) {
-            status = status_failed;
-            continue;
-        }
-        for (std::size_t i = 0; i < report->nodes.size(); ++i) {
-            const Node& node = report->nodes[i];
+    return for_each_input(parsed.operands, [](const std::string& input, const Report& report) {
+        int status = status_ok;
+        for (std::size_t i = 0; i < report.nodes.size(); ++i) {
+            const Node& node = report.nodes[i];
             for (const std::string* finding : {&node.error, &node.damage}) {
                 if (!finding->empty()) {
-                    say(where(input, *report, i), *finding);
+                    say(where(input, report, i), *finding);
                     status = status_failed;
                 }
             }
         }
-    }
-    return status;
+        return status;
+    });
 }
 
 } // namespace

@@ -17,6 +17,23 @@ std::string hex_byte(unsigned char byte)
     return {'\\', 'x', hex_digits[byte >> 4U], hex_digits[byte & 0xFU]};
 }
 
+// The escapes that JSON and C share for the commonest control characters; "" for the others.
+std::string_view named_control(char32_t code_point)
+{
+    switch (code_point) {
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\r': return "\\r";
+    default: return "";
+    }
+}
+
+// \u00NN, for a code point below 256.
+std::string unicode_escape(char32_t code_point)
+{
+    return {'\\', 'u', '0', '0', hex_digits[code_point >> 4U & 0xFU], hex_digits[code_point & 0xFU]};
+}
+
 // Each character of text in turn: its code point, its bytes, and whether they are UTF-8.
 template <class Write>
 void each_character(std::string_view text, Write write)
@@ -48,19 +65,13 @@ std::string escaped(std::string_view name)
     each_character(name, [&](char32_t code_point, std::string_view bytes, bool utf8) {
         if (!utf8) {
             shown += hex_byte(static_cast<unsigned char>(bytes[0]));
-        } else if (code_point == '\n') {
-            shown += "\\n";
-        } else if (code_point == '\t') {
-            shown += "\\t";
-        } else if (code_point == '\r') {
-            shown += "\\r";
+        } else if (const std::string_view named = named_control(code_point); !named.empty()) {
+            shown += named;
         } else if (code_point < 0x20 || code_point == 0x7F) {
             shown += hex_byte(static_cast<unsigned char>(code_point));
         } else if (code_point >= 0x80 && code_point <= 0x9F) {
             // C1 controls, which some terminals obey.
-            shown += "\\u00";
-            shown += hex_digits[code_point >> 4U];
-            shown += hex_digits[code_point & 0xFU];
+            shown += unicode_escape(code_point);
         } else {
             shown += bytes;
         }
@@ -77,16 +88,10 @@ std::string json_string(std::string_view text)
         } else if (code_point == '"' || code_point == '\\') {
             json += '\\';
             json += static_cast<char>(code_point);
-        } else if (code_point == '\n') {
-            json += "\\n";
-        } else if (code_point == '\t') {
-            json += "\\t";
-        } else if (code_point == '\r') {
-            json += "\\r";
+        } else if (const std::string_view named = named_control(code_point); !named.empty()) {
+            json += named;
         } else if (code_point < 0x20 || code_point == 0x7F) {
-            json += "\\u00";
-            json += hex_digits[code_point >> 4U];
-            json += hex_digits[code_point & 0xFU];
+            json += unicode_escape(code_point);
         } else {
             json += bytes;
         }
