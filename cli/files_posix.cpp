@@ -165,10 +165,9 @@ std::string error_text(int error)
 OpenedFolder open_folder(const std::string& path, bool make)
 {
     if (make) {
-        std::string made;
         for (std::size_t at = 0; at != std::string::npos;) {
             at = path.find('/', at + 1);
-            made = path.substr(0, at);
+            const std::string made = path.substr(0, at);
             if (::mkdir(made.c_str(), 0777) != 0 && errno != EEXIST) {
                 return {{}, errno};
             }

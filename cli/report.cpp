@@ -116,15 +116,16 @@ private:
             }
             const std::size_t at = report_.nodes.size();
             add(std::move(parts), hold(std::move(member.bytes)), index, zips_above + 1, member.modified);
-            if (std::string& damage = report_.nodes[at].damage; !member.damage.empty()) {
-                damage = damage.empty() ? member.damage : member.damage + "; " + damage;
+            if (!member.damage.empty()) {
+                std::string& damage = report_.nodes[at].damage;
+                damage.insert(0, damage.empty() ? member.damage : member.damage + "; ");
             }
         }
     }
 
     void add_image(Node node)
     {
-        DiskImage& image = report_.held_images.emplace_back(read_disk_image(node.bytes));
+        const DiskImage& image = report_.held_images.emplace_back(read_disk_image(node.bytes));
         node.error = image.error;
         node.damage = image.damage;
         node.container = image.container;

@@ -10,6 +10,7 @@
 #include "text/pc_text.hpp"
 #include "text/unicode_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -57,12 +58,10 @@ bool starts_ignoring_case(std::string_view text, std::string_view start)
 // "turbo", "Turbo-BASIC XL").
 std::optional<BasicDialect> dialect_named(std::string_view name)
 {
-    for (const BasicDialect dialect : {BasicDialect::atari, BasicDialect::turbo}) {
-        if (!name.empty() && starts_ignoring_case(dialect_name(dialect), name)) {
-            return dialect;
-        }
-    }
-    return std::nullopt;
+    constexpr std::array<BasicDialect, 2> dialects{BasicDialect::atari, BasicDialect::turbo};
+    const auto named = std::find_if(dialects.begin(), dialects.end(),
+        [&](BasicDialect dialect) { return !name.empty() && starts_ignoring_case(dialect_name(dialect), name); });
+    return named == dialects.end() ? std::nullopt : std::optional(*named);
 }
 
 std::string dialect_choices()

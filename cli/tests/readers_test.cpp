@@ -44,8 +44,11 @@ void findings(const std::string& where, std::string_view name, const Bytes& byte
         for (const ZipMember& member : zip.members) {
             const std::string path = zip_name_in_utf8(member.path, member.utf8);
             if (!member.is_folder && !is_mac_metadata(member.path)) {
-                add(where + ": " + path, member.damage);
-                findings(where + ": " + path, path, member.bytes, left, depth + 1, found);
+                std::string place = where;
+                place += ": ";
+                place += path;
+                add(place, member.damage);
+                findings(place, path, member.bytes, left, depth + 1, found);
             }
         }
         return;
