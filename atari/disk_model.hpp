@@ -11,6 +11,32 @@
 
 namespace harlune {
 
+// What holds the disk's sectors: an .ATR image (a header, then the sectors), an .XFD image (the
+// sectors alone) or a DiskComm .DCM archive.
+enum class Container : unsigned char { none, atr, xfd, dcm };
+
+// The DOS that wrote the disk, as far as the disk tells (docs/design.md, "Disk images").
+enum class FileSystem : unsigned char {
+    none,
+    atari_dos_2, // 2.0S or 2.5, which write single density alike
+    atari_dos_25,
+    dos2_compatible, // DOS XL, OS/A+, BiboDOS and other clones
+    mydos,
+    spartados_11,
+    spartados_2_3,
+    spartados_21, // version $21 on sectors of 128 or 256 bytes: SpartaDOS X's format, or BW-DOS
+    spartados_x,
+    spartados_other, // a version byte not seen before, on a disk laid out as SpartaDOS lays one out
+    bw_dos,
+};
+
+// Sectors of 128 bytes, 720 (single) or 1040 (enhanced); 720 of 256 (double); or another count or size.
+enum class Density : unsigned char { none, single, enhanced, double_density, other };
+
+// Why an image was not read: it is none, it is of a kind that is not read here, it is damaged, or
+// it holds no DOS's files (a boot disk).
+enum class ImageError : unsigned char { none, not_an_image, unsupported, damaged, no_dos };
+
 // The folder of an entry at the top of the disk.
 inline constexpr std::size_t top_folder = static_cast<std::size_t>(-1);
 

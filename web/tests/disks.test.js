@@ -300,12 +300,12 @@ eachBrowser((browser, name) => {
             return [`Listed as ${listed.dialect}.`, listed.reason];
         };
         assert.deepEqual(await told('HELLO.BAS'), [...(await expected()), ['Preview', 'To Atari', 'List as Turbo-BASIC XL'].filter((b) => b !== 'To Atari')]);
-        assert.match((await told('HELLO.BAS'))[1], /^Listed as Atari BASIC: every token is Atari BASIC's\./);
+        assert.match((await told('HELLO.BAS'))[1], /^Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's,/);
         // Turbo-BASIC XL's own tokens allow no other dialect.
         assert.deepEqual((await told('TURBO.BAS'))[2], ['Preview']);
 
         await tab.click(`${row('HELLO.BAS')} button[aria-label="List as Turbo-BASIC XL: HELLO.BAS"]`);
-        await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('as asked'), {}, `${row('HELLO.BAS')} > p.note`);
+        await tab.waitForFunction((at) => document.querySelector(at).textContent.startsWith('As asked'), {}, `${row('HELLO.BAS')} > p.note`);
         assert.deepEqual(await told('HELLO.BAS'), [...(await expected('Turbo-BASIC XL')), ['Preview', 'List as Atari BASIC']]);
         assert.equal(await tab.evaluate(() => document.activeElement.download), 'HELLO.BAS.LST');
         const { listing } = await listBasic(atari, saved, 'Turbo-BASIC XL');
