@@ -157,7 +157,8 @@ const std::filesystem::path& samples()
     static const std::filesystem::path folder = [] {
         std::filesystem::path made
             = std::filesystem::temp_directory_path() / ("harlune-atari-samples-" + std::to_string(::getpid()));
-        const std::string command = std::string(HARLUNE_SAMPLE_WRITER) + " " + made.string();
+        // Built for the target, as the program is, and run through its emulator.
+        const std::string command = std::string(HARLUNE_EMULATOR) + " " + HARLUNE_SAMPLE_WRITER + " " + made.string();
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::atexit([] {
             std::error_code ignored;
