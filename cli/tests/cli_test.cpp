@@ -373,7 +373,8 @@ protected:
     void SetUp() override
     {
         if (!faults_can_be_injected()) {
-            GTEST_SKIP() << "the fault library is preloaded only into a POSIX program with glibc";
+            GTEST_SKIP() << "faults are injected through the fault library into a POSIX program with glibc, or into "
+                            "a Windows one through its test variant, harlune-atari_faults.exe, beside it";
         }
     }
 };

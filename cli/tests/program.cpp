@@ -67,9 +67,23 @@ bool program_is_windows()
     return start.size() >= 2 && start[0] == 'M' && start[1] == 'Z';
 }
 
+namespace {
+
+// Built beside the Windows program, and run instead of it where a test injects faults.
+std::string windows_fault_program()
+{
+    const std::string named = program();
+    return named.substr(0, named.find_last_of('/') + 1) + "harlune-atari_faults.exe";
+}
+
+} // namespace
+
 bool faults_can_be_injected()
 {
-    return !std::string_view(HARLUNE_ATARI_FAULT_LIBRARY).empty() && !program_is_windows();
+    if (program_is_windows()) {
+        return ::access(windows_fault_program().c_str(), F_OK) == 0;
+    }
+    return !std::string_view(HARLUNE_ATARI_FAULT_LIBRARY).empty();
 }
 
 Ran run(const std::vector<std::string>& arguments, const RunOptions& options)
@@ -78,6 +92,9 @@ Ran run(const std::vector<std::string>& arguments, const RunOptions& options)
     write_bytes(streams.path() / "in", bytes_of(options.input));
     const std::string log = streams / "faults";
     std::vector<std::string> words = command();
+    if (!options.faults.empty() && program_is_windows()) {
+        words.back() = windows_fault_program();
+    }
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -85,8 +102,13 @@ Ran run(const std::vector<std::string>& arguments, const RunOptions& options)
     }
     if (!options.faults.empty()) {
         variables.insert(variables.end(), options.faults.begin(), options.faults.end());
-        variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_ATARI_FAULT_LIBRARY);
-        variables.push_back("HARLUNE_FAULT_LOG=" + log);
+        if (program_is_windows()) {
+            // Wine shows the Linux file system to a Windows program as drive Z:.
+            variables.push_back("HARLUNE_FAULT_LOG=Z:" + log);
+        } else {
+            variables.push_back(std::string("LD_PRELOAD=") + HARLUNE_ATARI_FAULT_LIBRARY);
+            variables.push_back("HARLUNE_FAULT_LOG=" + log);
+        }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
