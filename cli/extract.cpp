@@ -11,7 +11,7 @@
 
 #include <array>
 #include <cerrno>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace harlune::cli {
@@ -131,7 +131,7 @@ public:
 private:
     Folders folders_;
     // The names in DIR and in the folders of the inputs' paths, by the folder's path in DIR.
-    std::unordered_map<std::string, NamePlace> input_names_;
+    std::map<std::string, NamePlace> input_names_;
     Forms forms_;
     bool force_;
     int status_ = status_ok;
@@ -141,7 +141,7 @@ private:
     std::vector<Place> plan(const std::string& input, const Report& report)
     {
         std::vector<Place> places(report.nodes.size());
-        std::unordered_map<std::string, NamePlace> names;
+        std::map<std::string, NamePlace> names;
         // An input that could not be read is not copied: it is there already.
         const Node& top = report.nodes.front();
         const std::vector<std::string> input_parts = parts_kept(input);

@@ -10,11 +10,11 @@
 #include "file_kind.hpp"
 
 #include <cstddef>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace harlune::cli {
@@ -65,8 +65,8 @@ public:
     std::string folder(std::string_view name);
 
 private:
-    std::unordered_set<std::string> taken_; // lower case
-    std::unordered_map<std::string, std::string> folders_; // by the name asked for
+    std::set<std::string> taken_; // lower case
+    std::map<std::string, std::string> folders_; // by the name asked for
 };
 
 // The names that a file's converted forms are downloaded as: its whole name and ".txt",
