@@ -28,9 +28,9 @@ std::string program_help()
                        "Atari 8-bit disk images (ATR, XFD, DCM), zips of them, SAVEd BASIC and ATASCII text.\n\n"
                        "Commands:\n";
     for (const Command* command : commands()) {
-        std::string usage(command->usage);
-        usage.resize(std::max<std::size_t>(usage.size(), 44), ' ');
-        help += "  " + usage + " " + std::string(command->summary) + "\n";
+        std::string name(command->name);
+        name.resize(std::max<std::size_t>(name.size(), 14), ' ');
+        help += "  " + name + std::string(command->summary) + "\n";
     }
     help += "\nharlune-atari COMMAND --help says more of each; --version gives the version.\n"
             "Exit status: 0 when all went well, 1 when an input could not be read whole or a file\n"
