@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
+
+#include <sys/mount.h>
 
 namespace harlune::cli::test {
 namespace {
@@ -366,6 +370,54 @@ TEST_F(PosixProgram, LinksAreNotFollowed)
         EXPECT_EQ(read_bytes(work.path() / "outside/target"), bytes_of("kept"));
     }
     EXPECT_FALSE(fs::is_symlink(work.path() / "out/dos20s.atr/ONE.LST"));
+}
+
+// A file system of 160 KiB, where root may mount one: too small for the large disk's files, and
+// for a second copy of an image that add replaces in place.
+class SmallDisk : public PosixProgram {
+protected:
+    void SetUp() override
+    {
+        PosixProgram::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        fs::create_directories(work_.path() / "small");
+        if (::mount("tmpfs", (work_ / "small").c_str(), "tmpfs", 0, "size=160k") != 0) {
+            GTEST_SKIP() << "no small tmpfs could be mounted (" << std::strerror(errno)
+                         << "); the injected faults stand in";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        if (mounted_) {
+            ::umount2((work_ / "small").c_str(), MNT_DETACH);
+        }
+    }
+    [[nodiscard]] fs::path small() const { return work_.path() / "small"; }
+
+private:
+    Scratch work_;
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, FullForReal)
+{
+    const Ran extracted = run({"extract", "-C", (small() / "out").string(), disk("mydos-large.atr")});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_NE(extracted.err.find("HUGE.TXT: No space left on device\n"), std::string::npos) << extracted.err;
+    EXPECT_EQ(
+        read_bytes(small() / "out/mydos-large.atr/AFTER.LST"), read_bytes(samples() / "disks/mydos-large/AFTER.LST"));
+    EXPECT_TRUE(temporaries(small()).empty());
+    fs::remove_all(small() / "out");
+
+    fs::copy_file(disk("dos20s.atr"), small() / "game.atr");
+    const Ran added = run({"add", (small() / "game.atr").string(), program_file("HELLO.BAS")});
+    EXPECT_EQ(added.status, 1);
+    EXPECT_EQ(added.err, "harlune-atari: " + (small() / "game.atr").string() + ": No space left on device\n");
+    EXPECT_EQ(read_bytes(small() / "game.atr"), read_bytes(disk("dos20s.atr")));
+    EXPECT_EQ(files_under(small()).size(), 1U) << "a temporary was left";
 }
 
 class Faults : public ::testing::Test {
