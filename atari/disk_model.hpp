@@ -40,6 +40,11 @@ enum class ImageError : unsigned char { none, not_an_image, unsupported, damaged
 // The folder of an entry at the top of the disk.
 inline constexpr std::size_t top_folder = static_cast<std::size_t>(-1);
 
+// What a DOS 2 entry is when it holds no file to copy: a line of a banner drawn in the directory,
+// or any other entry that holds no sector at all, or what a write that never finished left, still
+// marked open for output and counting no sector, which is not the file whose name it may share.
+enum class EntryRole : unsigned char { file_or_folder, banner, unfinished_write };
+
 // A file or a folder. A folder comes before the entries inside it, which give its index.
 struct DiskEntry {
     std::size_t folder = top_folder; // the index of the folder entry that it is in, or top_folder
@@ -50,6 +55,7 @@ struct DiskEntry {
     std::string modified; // "1993-05-17 14:02" where the file system keeps it; else ""
     std::vector<unsigned char> bytes; // what could be read; empty for a folder
     std::string damage; // what is wrong, in plain words; empty when the entry is whole
+    EntryRole role = EntryRole::file_or_folder;
 };
 
 struct DiskImage {
@@ -63,6 +69,10 @@ struct DiskImage {
     // What is wrong with the image as a whole, though its entries were read: a DCM archive that
     // stops early, a SpartaDOS main directory cut short. Empty when nothing is.
     std::string damage;
+    // Sectors that a DOS 2 disk's VTOC marks free but that hold more than the zeros that formatting
+    // leaves, and that no entry holds: a boot program's data or deleted files, which a file
+    // written to the disk would overwrite.
+    std::size_t free_sectors_in_use = 0;
 };
 
 // The entry's folders' names and its own, joined by '/': "GAMES/OLD/X.LST".

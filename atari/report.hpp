@@ -16,6 +16,7 @@
 #include "basic/listing.hpp"
 #include "disk_model.hpp"
 #include "file_kind.hpp"
+#include "text/pc_text.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -29,11 +30,6 @@ namespace harlune {
 // A loose file's answer reads no more than this of it: the kind its first kind_prefix bytes, the
 // mark of a PC's text its first MiB. A front end may give a large loose file only this much.
 inline constexpr std::size_t answer_prefix = std::size_t{1} << 20U;
-
-// What a PC's text is read as on its way back to ATASCII, as its mark tells (pc_text.hpp): the
-// Unicode form where its first line is the mark; plain text where it holds no brace, as then the
-// two forms read it alike; else it cannot tell, and the person is asked once.
-enum class MarkTells : unsigned char { unicode, plain, ask };
 
 struct FileAnswer {
     FileKind kind = FileKind::data;

@@ -325,11 +325,11 @@ eachBrowser((browser, name) => {
         const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
             li.querySelector(':scope > p').textContent]);
         assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
-        assert.match(cut[2], new RegExp(`^The image itself is damaged: the DCM archive is damaged at byte ${archive.length - 1}, in pass 3: the archive ends before the pass does; the \\d+ sectors decoded before are kept\\. Its files below are what could be read\\.$`));
+        assert.match(cut[2], new RegExp(`^The image itself is damaged: the DCM archive is cut short: it ends at byte ${archive.length - 1}, inside a pass\\. Sectors 1–\\d+ were unpacked from it; whatever it held after them is lost\\. Its files below are what could be read\\.$`));
         const many = readFileSync(await download(downloads, () => tab.click(anchor('CUT.ARC/MANY.LST', 'MANY.LST.txt'))));
         assert.ok(many.equals(nativeConversion(filesOf('dos20s.dcm').get('MANY.LST'))));
         assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
-            /^A damaged disk image: the DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. What is left is [^.]+\. Make the image again from the disk, or from another copy, if you can\.$/);
+            /^A damaged disk image: the DCM archive is cut short: it ends at byte \d+, [^.]+\. Sectors 1–\d+ were unpacked from it; whatever it held after them is lost\. What was unpacked holds no disk directory that can be read\. Make the image again from the disk, or from another copy, if you can\.$/);
         assert.deepEqual(requests, []);
     });
 
