@@ -153,9 +153,20 @@ int run_add(const Parsed& parsed)
         say(escaped(image_path), error_text(image.error));
         return status_failed;
     }
+    // Asked first, as the page asks before it offers to add: what the writer refuses is refused
+    // before any file is read, and what it warns of is said.
+    const DiskImage read = read_disk_image(image.bytes);
+    const AddAnswer answer = why_cannot_add(image.bytes, read);
+    if (answer.refusal != AddRefusal::none) {
+        say(escaped(image_path), answer.reason);
+        return status_failed;
+    }
+    if (!answer.warning.empty()) {
+        say(escaped(image_path), answer.warning);
+    }
     // The names at the top of the disk, which the new files' names must differ from.
     std::vector<std::string> taken;
-    for (const DiskEntry& entry : read_disk_image(image.bytes).entries) {
+    for (const DiskEntry& entry : read.entries) {
         if (entry.folder == top_folder) {
             taken.push_back(entry.name);
         }

@@ -35,6 +35,7 @@ struct Place {
     std::string folder;
     std::string name; // "" for a folder
     std::string converted, unicode, listing;
+    bool left_out = false; // a banner's line, or too deep
 };
 
 // Why a file could not be written: a link in DIR is not followed, whatever it leads to.
@@ -156,20 +157,28 @@ private:
             places[0].folder = joined(input_folder, input_names_[input_folder].take(input_parts.back()));
         }
         bool too_deep = false;
-        for (std::size_t i = 1; i < report.nodes.size(); ++i) {
-            const Node& node = report.nodes[i];
-            Place& place = places[i];
-            if (node.depth > deepest) {
-                too_deep = true;
-                continue;
-            }
-            place.folder = places[node.parent].folder;
-            const bool file = written_as_file(node);
-            for (std::size_t part = 0; part < node.parts.size(); ++part) {
-                if (file && part + 1 == node.parts.size()) {
-                    place.name = names[place.folder].take(node.parts[part]);
-                } else {
-                    place.folder = joined(place.folder, names[place.folder].folder(node.parts[part]));
+        // What an unfinished write left is named after the rest, so that a whole file of its name
+        // keeps the name.
+        for (const bool unfinished : {false, true}) {
+            for (std::size_t i = 1; i < report.nodes.size(); ++i) {
+                const Node& node = report.nodes[i];
+                Place& place = places[i];
+                if ((node.role == EntryRole::unfinished_write) != unfinished) {
+                    continue;
+                }
+                if (node.depth > deepest || node.role == EntryRole::banner) {
+                    too_deep = too_deep || node.depth > deepest;
+                    place.left_out = true;
+                    continue;
+                }
+                place.folder = places[node.parent].folder;
+                const bool file = written_as_file(node);
+                for (std::size_t part = 0; part < node.parts.size(); ++part) {
+                    if (file && part + 1 == node.parts.size()) {
+                        place.name = names[place.folder].take(node.parts[part]);
+                    } else {
+                        place.folder = joined(place.folder, names[place.folder].folder(node.parts[part]));
+                    }
                 }
             }
         }
@@ -228,7 +237,7 @@ private:
             say(here, node.damage);
             status_ = status_failed;
         }
-        if (node.depth > deepest || (index == 0 && !node.error.empty())) {
+        if (place.left_out || (index == 0 && !node.error.empty())) {
             return;
         }
         if (place.name.empty()) {

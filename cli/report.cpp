@@ -157,6 +157,7 @@ private:
             child.bytes = entry.bytes;
             child.modified = entry.modified;
             child.damage = entry.damage;
+            child.role = entry.role;
             if (!entry.is_folder) {
                 child.kind = file_kind(entry.bytes);
             }

@@ -38,6 +38,8 @@ struct Node {
     std::string file_system; // an image's
     std::string density; // an image's
     Kind kind{FileKind::data, ""}; // a file's
+    // On a DOS 2 disk: a banner's line, or what a write that never finished left, rather than a file.
+    EntryRole role = EntryRole::file_or_folder;
 };
 
 struct Report {

@@ -98,8 +98,8 @@ TEST(Readers, CheckNamesWhatTheReadersFind)
     EXPECT_GE(damaged, 6U) << "the seeds hold cut and crafted images and zips";
 }
 
-// Each real disk: every file that the library reads is extracted, with its bytes, and ls gives a
-// line for each entry and one for the image.
+// Each real disk: every file that the library reads is extracted, with its bytes (a banner's
+// lines are none), and ls gives a line for each entry and one for the image.
 TEST(Readers, RealDisksExtractWhole)
 {
     const fs::path disks = fs::path(HARLUNE_CORPUS) / "disks";
@@ -115,7 +115,8 @@ TEST(Readers, RealDisksExtractWhole)
         const DiskImage image = read_disk_image(read_bytes(entry.path()));
         std::multiset<std::string> expected;
         for (const DiskEntry& file : image.entries) {
-            if (!file.is_folder) {
+            // A banner's line is no file to write.
+            if (!file.is_folder && file.role != EntryRole::banner) {
                 expected.insert(text_of(file.bytes));
             }
         }
@@ -125,7 +126,8 @@ TEST(Readers, RealDisksExtractWhole)
         for (const auto& [path, bytes] : files_under(out.path())) {
             written.insert(text_of(bytes));
         }
-        EXPECT_EQ(written, expected) << input;
+        EXPECT_TRUE(written == expected) << input << ": " << written.size() << " files written, " << expected.size()
+                                         << " read, or their bytes differ";
         const Ran listed = run({"ls", "--json", input});
         EXPECT_EQ(static_cast<std::size_t>(std::count(listed.out.begin(), listed.out.end(), '\n')),
             image.error.empty() ? image.entries.size() + 1 : 1)
