@@ -6,6 +6,8 @@
 #include "say.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,20 @@ int run_program(const std::vector<std::string>& arguments)
     return run_command(**command, std::span(arguments).subspan(1));
 }
 
+// Nothing the program calls throws but for want of memory, which ends it with a message, not an
+// abort.
+int run_guarded(const std::vector<std::string>& arguments)
+{
+    try {
+        return run_program(arguments);
+    } catch (const std::bad_alloc&) {
+        say("out of memory");
+    } catch (const std::exception& error) {
+        say(error.what());
+    }
+    return status_failed;
+}
+
 } // namespace
 
 } // namespace harlune::cli
@@ -105,11 +121,11 @@ int wmain(int argc, wchar_t** argv)
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(harlune::cli::utf8_of(argv[i]));
     }
-    return harlune::cli::run_program(arguments);
+    return harlune::cli::run_guarded(arguments);
 }
 #else
 int main(int argc, char** argv)
 {
-    return harlune::cli::run_program(std::vector<std::string>(argv + 1, argv + argc));
+    return harlune::cli::run_guarded(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif
