@@ -59,7 +59,7 @@ bool starts_ignoring_case(std::string_view text, std::string_view start)
 std::optional<BasicDialect> dialect_named(std::string_view name)
 {
     constexpr std::array<BasicDialect, 2> dialects{BasicDialect::atari, BasicDialect::turbo};
-    const auto named = std::find_if(dialects.begin(), dialects.end(),
+    const auto* const named = std::find_if(dialects.begin(), dialects.end(),
         [&](BasicDialect dialect) { return !name.empty() && starts_ignoring_case(dialect_name(dialect), name); });
     return named == dialects.end() ? std::nullopt : std::optional(*named);
 }
