@@ -2,8 +2,11 @@
 
 // What the library makes of one input, as the command line shows it: the input itself (a loose
 // file, a disk image or a zip) and, inside it, every folder and file in tree order, images and
-// zips inside zips opened as the page opens them (zips three deep, within one budget). Only
-// shown here, never decided: each kind, name, date and damage is the library's.
+// zips inside zips opened as the page opens them (zips three deep, within one budget). Each kind,
+// name, date and damage is the library's. A stand-in, until the library's own report
+// (report.hpp) and download names (download_names.hpp) are built: it asks the readers, the zip
+// reader, the kind rule and the lister, tells an image by its name as the page does, and names
+// files as the page's names.js does; those two rules go with it.
 
 #include "basic/listing.hpp"
 #include "disk_model.hpp"
