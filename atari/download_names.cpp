@@ -55,7 +55,9 @@ std::size_t extension_at(std::string_view name)
     return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
 }
 
-std::string suffixed(std::string_view name, Written form)
+} // namespace
+
+std::string with_suffix(std::string_view name, Written form)
 {
     switch (form) {
     case Written::converted: return std::string(name) + ".txt";
@@ -68,6 +70,8 @@ std::string suffixed(std::string_view name, Written form)
     }
     return std::string(name);
 }
+
+namespace {
 
 bool take(NamePlace& place, const std::string& name)
 {
@@ -90,9 +94,9 @@ std::string take_dos_name(NamePlace& place, const std::string& wanted)
 std::string take_name(NamePlace& place, const WantedName& wanted)
 {
     if (wanted.form == Written::atascii) {
-        return take_dos_name(place, suffixed(wanted.name, wanted.form));
+        return take_dos_name(place, with_suffix(wanted.name, wanted.form));
     }
-    std::string safe = safe_part(suffixed(wanted.name, wanted.form));
+    std::string safe = safe_part(with_suffix(wanted.name, wanted.form));
     if (take(place, safe)) {
         return safe;
     }

@@ -31,6 +31,9 @@ enum class Written : unsigned char {
 // after a '_'; nothing left, or only dots, as "_".
 std::string safe_part(std::string_view part);
 
+// The name of what is written of a file, before it is made safe and unique: "GAME.BAS.txt".
+std::string with_suffix(std::string_view name, Written form);
+
 // A name wanted in a folder: a file's own name (as a disk or a PC gives it, in UTF-8) and what of
 // it is written. One that yields (a damaged entry, such as one that an interrupted write left
 // beside the whole file of its name) is named after all that do not, so that the whole file keeps

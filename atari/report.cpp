@@ -42,17 +42,6 @@ std::string_view own_name(std::string_view path)
     return path.substr(std::min(path.size(), path.find_last_of('/') + 1));
 }
 
-// A name on one line: each C0 control and DEL as the Unicode picture of it (U+2400 on).
-std::string on_one_line(std::string_view name)
-{
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 ? to_utf8(0x2400 + byte) : byte == 0x7F ? to_utf8(0x2421) : std::string(1, c);
-    }
-    return shown;
-}
-
 // A name that a disk stored in ATASCII as the Atari showed it: a name of blanks reads as none.
 std::string disk_name(std::string_view stored)
 {
@@ -89,7 +78,7 @@ public:
         } else if (named_as_image(path) || file_kind(bytes).kind == FileKind::image) {
             add_image(path, bytes, parent);
         } else {
-            ReportRow& row = add_row(RowType::file, parent, on_one_line(own_name(path)));
+            ReportRow& row = add_row(RowType::file, parent, std::string(own_name(path)));
             row.bytes = bytes;
             row.file = answer_file(bytes);
         }
@@ -113,7 +102,7 @@ private:
     void add_image(std::string_view path, std::span<const unsigned char> bytes, std::size_t parent)
     {
         const std::size_t image_row = report_.rows.size();
-        ReportRow& row = add_row(RowType::image, parent, on_one_line(own_name(path)));
+        ReportRow& row = add_row(RowType::image, parent, std::string(own_name(path)));
         row.bytes = bytes;
         row.answer = report_.images.size();
         report_.disks.push_back(read_disk_image(bytes));
@@ -172,7 +161,7 @@ private:
     void add_zip(std::string_view path, std::span<const unsigned char> bytes, std::size_t parent, std::size_t depth)
     {
         const std::size_t zip_row = report_.rows.size();
-        add_row(RowType::zip, parent, on_one_line(own_name(path))).answer = report_.zips.size();
+        add_row(RowType::zip, parent, std::string(own_name(path))).answer = report_.zips.size();
         ZipArchive archive = read_zip(bytes, left_, depth);
         left_ = archive.left;
         report_.zips.push_back({archive.error, archive.damage, 0, ""});
@@ -214,7 +203,7 @@ private:
             for (std::size_t i = kept; i < folders; ++i) {
                 const std::size_t holder = open.empty() ? zip_row : open.back().second;
                 open.emplace_back(parts[i], report_.rows.size());
-                add_row(RowType::folder, holder, on_one_line(zip_name_in_utf8(parts[i], member->utf8)));
+                add_row(RowType::folder, holder, zip_name_in_utf8(parts[i], member->utf8));
             }
             if (member->is_folder || parts.empty()) {
                 continue;
@@ -227,7 +216,7 @@ private:
             if (member->damage.empty()) {
                 add(name, held, holder, depth + 1);
             } else {
-                ReportRow& row = add_row(RowType::file, holder, on_one_line(name));
+                ReportRow& row = add_row(RowType::file, holder, name);
                 row.bytes = held;
                 row.damage = member->damage;
                 row.file = answer_file(held);

@@ -95,8 +95,9 @@ struct ReportRow {
     RowType type = RowType::file;
     std::size_t parent = no_row; // the row of the folder, image or zip that holds it
     std::size_t depth = 0; // 0 at the top, one more for each row that holds it
-    // Its own name as a person reads it, on one line: a disk's ATASCII names in the Unicode form
-    // ("(no name)" for blanks), a zip's in UTF-8, C0 controls as the Unicode pictures of them.
+    // Its own name as a person reads it: a disk's ATASCII names in the Unicode form on one line
+    // ("(no name)" for blanks), a zip's and the file's own as given, in UTF-8, which may hold any
+    // control character: a front end writes those as it shows them.
     std::string name;
     std::string modified; // "1994-06-06 15:46" where the disk or zip keeps it; else ""
     // A file's bytes, as far as they could be read; an image's whole, for one in a zip. A view of

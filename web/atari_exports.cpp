@@ -39,6 +39,7 @@
 #include "report.hpp"
 #include "text/pc_text.hpp"
 #include "text/unicode_text.hpp"
+#include "text/utf8.hpp"
 #include "writer/disk_writer.hpp"
 #include "writer/dos_names.hpp"
 
@@ -85,6 +86,20 @@ std::string line_of(const Record<Fields>& record, const std::array<std::string_v
 std::string decimal(std::size_t value)
 {
     return value == harlune::no_row ? "-1" : harlune::to_decimal(value);
+}
+
+// A name on one line, as the page shows it: each C0 control and DEL as the Unicode picture of it
+// (U+2400 on), so that a zip's names, which may hold any, break no field.
+std::string on_one_line(std::string_view name)
+{
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 ? harlune::to_utf8(0x2400 + byte)
+            : byte == 0x7F   ? harlune::to_utf8(0x2421)
+                             : std::string(1, c);
+    }
+    return shown;
 }
 
 template <typename Enum>
@@ -252,9 +267,9 @@ std::string row_line(const harlune::ReportRow& row, std::size_t sent)
     const std::optional<harlune::BasicListing>& listed = file.listing;
     const bool is_file = row.type == harlune::RowType::file;
     return line_of(harlune::abi::row,
-        {id(row.type), decimal(row.parent), decimal(row.depth), row.name, row.modified, decimal(sent), row.damage,
-            id(row.role), is_file ? id(file.kind) : "", file.detail, file.advice, is_file ? id(file.mark) : "",
-            listed ? id(listed->dialect) : "", listed && listed->certain ? "1" : "0",
+        {id(row.type), decimal(row.parent), decimal(row.depth), on_one_line(row.name), row.modified, decimal(sent),
+            row.damage, id(row.role), is_file ? id(file.kind) : "", file.detail, file.advice,
+            is_file ? id(file.mark) : "", listed ? id(listed->dialect) : "", listed && listed->certain ? "1" : "0",
             listed ? harlune::dialects_phrase(listed->may_be) : "", listed ? listed->reason : "",
             listed ? dialect_ids(listed->allowed) : "", decimal(listed ? listed->listing.size() : 0),
             decimal(row.answer)});
