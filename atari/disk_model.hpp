@@ -4,6 +4,9 @@
 
 #pragma once
 
+#include "named_table.hpp"
+
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -30,12 +33,85 @@ enum class FileSystem : unsigned char {
     bw_dos,
 };
 
+// SpartaDOS and BW-DOS, which keep their files otherwise than DOS 2 and MyDOS.
+constexpr bool is_spartados_family(FileSystem file_system) noexcept
+{
+    switch (file_system) {
+    case FileSystem::spartados_11:
+    case FileSystem::spartados_2_3:
+    case FileSystem::spartados_21:
+    case FileSystem::spartados_x:
+    case FileSystem::spartados_other:
+    case FileSystem::bw_dos: return true;
+    default: return false;
+    }
+}
+
 // Sectors of 128 bytes, 720 (single) or 1040 (enhanced); 720 of 256 (double); or another count or size.
 enum class Density : unsigned char { none, single, enhanced, double_density, other };
 
 // Why an image was not read: it is none, it is of a kind that is not read here, it is damaged, or
 // it holds no DOS's files (a boot disk).
 enum class ImageError : unsigned char { none, not_an_image, unsupported, damaged, no_dos };
+
+// Each enumeration's ids and words (named_table.hpp), which the front ends show.
+inline constexpr std::array<Named<Container>, 4> containers = {{
+    {Container::none, "none", "no disk image"},
+    {Container::atr, "atr", "ATR"},
+    {Container::xfd, "xfd", "XFD"},
+    {Container::dcm, "dcm", "DCM"},
+}};
+
+inline constexpr std::array<Named<FileSystem>, 11> file_systems = {{
+    {FileSystem::none, "none", "no file system"},
+    {FileSystem::atari_dos_2, "atari_dos_2", "Atari DOS 2 (2.0S or 2.5)"},
+    {FileSystem::atari_dos_25, "atari_dos_25", "Atari DOS 2.5"},
+    {FileSystem::dos2_compatible, "dos2_compatible", "DOS 2-compatible"},
+    {FileSystem::mydos, "mydos", "MyDOS"},
+    {FileSystem::spartados_11, "spartados_11", "SpartaDOS 1.1"},
+    {FileSystem::spartados_2_3, "spartados_2_3", "SpartaDOS 2.x/3.x"},
+    {FileSystem::spartados_21, "spartados_21", "SpartaDOS (version $21)"},
+    {FileSystem::spartados_x, "spartados_x", "SpartaDOS X"},
+    {FileSystem::spartados_other, "spartados_other", "SpartaDOS (a version byte not seen before)"},
+    {FileSystem::bw_dos, "bw_dos", "BW-DOS"},
+}};
+
+inline constexpr std::array<Named<Density>, 5> densities = {{
+    {Density::none, "none", ""},
+    {Density::single, "single", "single density"},
+    {Density::enhanced, "enhanced", "enhanced density"},
+    {Density::double_density, "double_density", "double density"},
+    {Density::other, "other", "sectors of another count or size"},
+}};
+
+// Why an image was not read, and what a person can do about it.
+inline constexpr std::array<Named<ImageError>, 5> image_errors = {{
+    {ImageError::none, "none", ""},
+    {ImageError::not_an_image, "not_an_image", "Not a disk image that the page knows",
+        "If it is one, it may be of a format that only an emulator opens."},
+    {ImageError::unsupported, "unsupported", "A disk image that the page does not read", "Open it in an emulator."},
+    {ImageError::damaged, "damaged", "A damaged disk image",
+        "Make the image again from the disk, or from another copy, if you can."},
+    {ImageError::no_dos, "no_dos", "A disk image of no DOS's files", "If it boots, boot it in an emulator."},
+}};
+
+// The table of an enumeration, found by its type.
+constexpr const auto& table_of(Container /*unused*/) noexcept
+{
+    return containers;
+}
+constexpr const auto& table_of(FileSystem /*unused*/) noexcept
+{
+    return file_systems;
+}
+constexpr const auto& table_of(Density /*unused*/) noexcept
+{
+    return densities;
+}
+constexpr const auto& table_of(ImageError /*unused*/) noexcept
+{
+    return image_errors;
+}
 
 // The folder of an entry at the top of the disk.
 inline constexpr std::size_t top_folder = static_cast<std::size_t>(-1);
@@ -59,12 +135,13 @@ struct DiskEntry {
 };
 
 struct DiskImage {
-    std::string error; // why the image cannot be read, in one line; empty when it was read
-    std::string container; // "ATR", "XFD" or "DCM"
-    // "Atari DOS 2 (2.0S or 2.5)", "Atari DOS 2.5", "DOS 2-compatible", "MyDOS", "SpartaDOS 2.x/3.x",
-    // "BW-DOS", ...
-    std::string file_system;
-    std::string density; // "single density", "enhanced density", "double density" or "1440 sectors of 256 bytes"
+    ImageError refusal = ImageError::none; // why the image was not read; none when it was
+    std::string error; // the refusal in the reader's words, in one line; empty when it was read
+    Container container = Container::none;
+    FileSystem file_system = FileSystem::none;
+    Density density = Density::none;
+    std::size_t sector_count = 0; // of the disk as its container gives it
+    std::size_t sector_size = 0; // bytes, but the boot sectors of double density, which are 128
     std::vector<DiskEntry> entries; // in the directory's order, the top folder first; deleted ones left out
     // What is wrong with the image as a whole, though its entries were read: a DCM archive that
     // stops early, a SpartaDOS main directory cut short. Empty when nothing is.
@@ -74,6 +151,9 @@ struct DiskImage {
     // written to the disk would overwrite.
     std::size_t free_sectors_in_use = 0;
 };
+
+// An image's density in words: "single density", or for another one "1440 sectors of 256 bytes".
+std::string density_shown(const DiskImage& image);
 
 // The entry's folders' names and its own, joined by '/': "GAMES/OLD/X.LST".
 std::string path_of(std::span<const DiskEntry> entries, std::size_t index);

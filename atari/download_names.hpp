@@ -22,7 +22,7 @@ enum class Written : unsigned char {
     converted, // ATASCII converted for a PC: "GAME.LST.txt"
     unicode, // its Unicode form: "GAME.LST.utf8.txt"
     listing, // a SAVEd program's listing, in ATASCII: "GAME.BAS.LST"
-    atascii, // a PC's text made ATASCII for the Atari: "README.LST", a DOS name
+    atascii, // a PC's text made ATASCII for the Atari: "README.LST", a DOS name of what is before its first dot
 };
 
 // One part of a path as a person recognises it, that names no other place: the slashes, the
@@ -30,6 +30,9 @@ enum class Written : unsigned char {
 // dots at its end dropped, as Windows drops them; Windows' reserved names (CON, NUL, COM1...)
 // after a '_'; nothing left, or only dots, as "_".
 std::string safe_part(std::string_view part);
+
+// The name of what is written of a file, before it is made safe and unique: "GAME.BAS.txt".
+std::string with_suffix(std::string_view name, Written form);
 
 // A name wanted in a folder: a file's own name (as a disk or a PC gives it, in UTF-8) and what of
 // it is written. One that yields (a damaged entry, such as one that an interrupted write left

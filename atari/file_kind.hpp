@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include "named_table.hpp"
+
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -12,8 +15,27 @@ namespace harlune {
 
 enum class FileKind : unsigned char { image, saved, binary, text, pc, data };
 
-// As the page names them: "image", "saved", "binary", "text", "pc" or "data".
-std::string_view kind_name(FileKind kind) noexcept;
+// Each kind's id, its words on a file's row, and the advice for a kind that is not converted unasked.
+inline constexpr std::array<Named<FileKind>, 6> file_kinds = {{
+    {FileKind::image, "image", "disk image",
+        "A disk image inside this one: download it as it is and open it on its own."},
+    {FileKind::saved, "saved", "SAVEd BASIC program",
+        "A BASIC program as SAVE stores it, of which nothing could be listed here: LOAD it on an Atari or an "
+        "emulator, LIST it to a file, and convert that file."},
+    {FileKind::binary, "binary", "machine-language program",
+        "Not text but a machine-language program (a binary load file): run it on an Atari or an emulator. "
+        "Converted, it gives no readable text."},
+    {FileKind::text, "text", "Atari text"},
+    {FileKind::pc, "pc", "text for a PC", "Text for a PC already: download it as it is."},
+    {FileKind::data, "data", "data, not text",
+        "Not text but data, such as a DOS, a font or a picture: download it as it is. Converted, it gives no "
+        "readable text."},
+}};
+
+constexpr const auto& table_of(FileKind /*unused*/) noexcept
+{
+    return file_kinds;
+}
 
 struct Kind {
     FileKind kind;

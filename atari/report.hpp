@@ -18,6 +18,7 @@
 #include "file_kind.hpp"
 #include "text/pc_text.hpp"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -47,15 +48,23 @@ struct FileAnswer {
 // The answer for a file's bytes, as a disk or a zip holds it: its name plays no part.
 FileAnswer answer_file(std::span<const unsigned char> bytes);
 
-// The words of a mark's answer: "the Unicode form", "plain PC text", "" for ask.
-std::string_view mark_shown(MarkTells mark) noexcept;
-
 enum class RowType : unsigned char {
     file,
     folder, // on a disk, or a zip's folder
     image, // a disk image: its folders and files are the rows after it
     zip, // its members are the rows after it
 };
+
+inline constexpr std::array<Named<RowType>, 4> row_types = {{
+    {RowType::file, "file", "file"},
+    {RowType::folder, "folder", "folder"},
+    {RowType::image, "image", "disk image"},
+    {RowType::zip, "zip", "zip"},
+}};
+constexpr const auto& table_of(RowType /*unused*/) noexcept
+{
+    return row_types;
+}
 
 // The row that holds a row at the top.
 inline constexpr std::size_t no_row = static_cast<std::size_t>(-1);
@@ -70,6 +79,8 @@ struct ImageAnswer {
     std::string damage; // what is wrong with the image as a whole, though it was read; "" when nothing is
     // Why files cannot be added to it, in one sentence that says what to do instead; "" when they can.
     std::string cannot_add;
+    // Where they can but sectors that the VTOC calls free hold data: a sentence to show first; else "".
+    std::string add_warning;
     std::size_t files = 0; // how many files it holds, not counting folders
 };
 
@@ -84,14 +95,18 @@ struct ReportRow {
     RowType type = RowType::file;
     std::size_t parent = no_row; // the row of the folder, image or zip that holds it
     std::size_t depth = 0; // 0 at the top, one more for each row that holds it
-    // Its own name as a person reads it, on one line: a disk's ATASCII names in the Unicode form
-    // ("(no name)" for blanks), a zip's in UTF-8, C0 controls as the Unicode pictures of them.
+    // Its own name as a person reads it: a disk's ATASCII names in the Unicode form on one line
+    // ("(no name)" for blanks), a zip's and the file's own as given, in UTF-8, which may hold any
+    // control character: a front end writes those as it shows them.
     std::string name;
     std::string modified; // "1994-06-06 15:46" where the disk or zip keeps it; else ""
     // A file's bytes, as far as they could be read; an image's whole, for one in a zip. A view of
     // the report's own storage or of the bytes that it was given: good while both are.
     std::span<const unsigned char> bytes;
     std::string damage; // what is wrong with it, in plain words; "" when it is whole
+    // On a disk, a banner's line or what an unfinished write left, which hold no file to copy; the
+    // latter yields its name to the whole file of the same name (download_names.hpp).
+    EntryRole role = EntryRole::file_or_folder;
     FileAnswer file; // for a file
     std::size_t answer = 0; // for an image its place in Report::images, for a zip in Report::zips
 };

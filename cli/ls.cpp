@@ -44,7 +44,7 @@ std::string described(const Node& node)
 
 std::string kind_column(const Node& node)
 {
-    return node.type == NodeType::file ? std::string(kind_name(node.kind.kind)) : std::string(type_name(node.type));
+    return node.type == NodeType::file ? std::string(named(node.kind.kind).id) : std::string(type_name(node.type));
 }
 
 // Notes on the line before: an image's or a zip's description, what kept it from being read, the
@@ -84,7 +84,7 @@ std::string header_line(const std::string& input, const Node& node)
     std::string line = escaped(input) + ":";
     if (node.type == NodeType::file) {
         line += ' ';
-        line += kind_name(node.kind.kind);
+        line += named(node.kind.kind).id;
         line += ", " + std::to_string(node.bytes.size()) + " bytes";
     }
     return line + "\n" + notes(node, "    ");
@@ -100,7 +100,7 @@ std::string json_line(const std::string& input, const Report& report, std::size_
     }
     line += ",\"modified\":" + json_string(node.modified);
     if (node.type == NodeType::file) {
-        line += ",\"kind\":" + json_string(kind_name(node.kind.kind)) + ",\"detail\":" + json_string(node.kind.detail);
+        line += ",\"kind\":" + json_string(named(node.kind.kind).id) + ",\"detail\":" + json_string(node.kind.detail);
     }
     if (node.type == NodeType::image) {
         line += ",\"container\":" + json_string(node.container) + ",\"file_system\":" + json_string(node.file_system)

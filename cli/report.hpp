@@ -2,19 +2,18 @@
 
 // What the library makes of one input, as the command line shows it: the input itself (a loose
 // file, a disk image or a zip) and, inside it, every folder and file in tree order, images and
-// zips inside zips opened as the page opens them (zips three deep, within one budget). Each kind,
-// name, date and damage is the library's. A stand-in, until the library's own report
-// (report.hpp) and download names (download_names.hpp) are built: it asks the readers, the zip
-// reader, the kind rule and the lister, tells an image by its name as the page does, and names
-// files as the page's names.js does; those two rules go with it.
+// zips inside zips opened as the page opens them. All of it is the library's report (report.hpp),
+// and the names of what is extracted the library's rule (download_names.hpp), as the page's are.
 
 #include "basic/listing.hpp"
 #include "disk_model.hpp"
+#include "download_names.hpp"
 #include "file_kind.hpp"
+// The library's report.hpp, which this file's own name would hide from a quoted include.
+#include <report.hpp>
 
 #include <cstddef>
 #include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,8 +29,7 @@ struct Node {
     std::size_t parent = no_parent; // the index of the image, zip or folder that holds it
     std::size_t depth = 0; // how many nodes hold it
     NodeType type = NodeType::file;
-    // Its own name, as the Unicode form spells a disk's names and as a zip stores its members':
-    // one part, or for a member of a zip its folders in the zip, then its name.
+    // Its own name, as the report shows it: one part.
     std::vector<std::string> parts;
     std::span<const unsigned char> bytes; // a file's bytes as read; an image's or a zip's own bytes
     std::string modified; // "1993-05-17 14:02", or ""
@@ -48,8 +46,8 @@ struct Node {
 struct Report {
     std::vector<Node> nodes; // the input first, then the rest in tree order
     // What the nodes' bytes are views of.
-    std::vector<std::vector<unsigned char>> held_bytes;
-    std::vector<DiskImage> held_images;
+    std::vector<unsigned char> input;
+    harlune::Report answer;
 };
 
 // The report of an input named name (its path's last part tells a zip, as the page tells one).
@@ -59,9 +57,8 @@ Report report_of(std::string_view name, std::vector<unsigned char> bytes);
 // name is left out.
 std::string path_in_input(const Report& report, std::size_t index);
 
-// One folder's names for the files written into it, each part made safe to write on any system
-// and none alike to another when case is ignored: the page's rule for its downloads, until the
-// library gives it.
+// One folder's names for the files written into it, by the library's rule for the page's
+// downloads (download_names.hpp).
 class NamePlace {
 public:
     // name made safe, or when that is taken, the same with " (2)", " (3)"... before its extension.
@@ -70,7 +67,7 @@ public:
     std::string folder(std::string_view name);
 
 private:
-    std::set<std::string> taken_; // lower case
+    harlune::NamePlace place_;
     std::map<std::string, std::string> folders_; // by the name asked for
 };
 

@@ -28,9 +28,9 @@ struct Input {
 
 std::optional<Input> read_input(const Parsed& parsed)
 {
-    const bool named = !parsed.operands.empty();
-    const std::string name = named ? escaped(parsed.operands.front()) : "standard input";
-    ReadFile read = named ? read_file(parsed.operands.front()) : read_standard_input();
+    const bool given = !parsed.operands.empty();
+    const std::string name = given ? escaped(parsed.operands.front()) : "standard input";
+    ReadFile read = given ? read_file(parsed.operands.front()) : read_standard_input();
     if (read.error != 0) {
         say(name, error_text(read.error));
         return std::nullopt;
@@ -59,9 +59,9 @@ bool starts_ignoring_case(std::string_view text, std::string_view start)
 std::optional<BasicDialect> dialect_named(std::string_view name)
 {
     constexpr std::array<BasicDialect, 2> dialects{BasicDialect::atari, BasicDialect::turbo};
-    const auto* const named = std::find_if(dialects.begin(), dialects.end(),
+    const auto* const found = std::find_if(dialects.begin(), dialects.end(),
         [&](BasicDialect dialect) { return !name.empty() && starts_ignoring_case(dialect_name(dialect), name); });
-    return named == dialects.end() ? std::nullopt : std::optional(*named);
+    return found == dialects.end() ? std::nullopt : std::optional(*found);
 }
 
 std::string dialect_choices()
@@ -74,11 +74,11 @@ int run_list(const Parsed& parsed)
 {
     BasicDialect asked = BasicDialect::decide;
     if (const std::optional<std::string> name = parsed.value("--dialect")) {
-        const std::optional<BasicDialect> named = dialect_named(*name);
-        if (!named) {
+        const std::optional<BasicDialect> chosen = dialect_named(*name);
+        if (!chosen) {
             return wrong_usage(list_command, "no dialect " + escaped(*name) + ": " + dialect_choices());
         }
-        asked = *named;
+        asked = *chosen;
     }
     const std::optional<Input> input = read_input(parsed);
     if (!input) {

@@ -17,8 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const harlune::DiskImage disk = harlune::read_disk_image(std::span(data, size));
-    const std::size_t largest = disk.container == "DCM" ? harlune::dcm_largest_image : size;
-    if (disk.error.empty() == disk.file_system.empty()
+    const std::size_t largest = disk.container == harlune::Container::dcm ? harlune::dcm_largest_image : size;
+    if (disk.error.empty() == (disk.file_system == harlune::FileSystem::none)
+        || disk.error.empty() != (disk.refusal == harlune::ImageError::none)
         || (!disk.error.empty() && (!disk.entries.empty() || disk.free_sectors_in_use != 0))
         || disk.free_sectors_in_use > largest / 128) {
         std::abort();

@@ -242,6 +242,7 @@ Wide widened(Bytes extra, Wide fields)
 // An entry of the central directory.
 struct Listed {
     std::string path;
+    unsigned host = 0; // the system that made it, the high byte of "version made by"
     unsigned flags = 0;
     unsigned method = 0;
     unsigned time = 0;
@@ -274,7 +275,7 @@ std::optional<Listed> read_listed(Bytes directory, std::uint64_t at)
     }
     const Wide wide
         = widened(part(directory, extra_at, word(header, 30)), {u32(header, 24), u32(header, 20), u32(header, 42)});
-    return Listed{text_of(part(directory, name_at, word(header, 28))), word(header, 8), word(header, 10),
+    return Listed{text_of(part(directory, name_at, word(header, 28))), header[5], word(header, 8), word(header, 10),
         word(header, 12), word(header, 14), u32(header, 16), wide, next};
 }
 
@@ -446,16 +447,36 @@ Unpacked unpack(Bytes data, const Listed& listed, std::size_t left)
     const std::uint32_t crc = crc32(unpacked.bytes);
     if (crc != listed.crc) {
         add_damage(unpacked.damage,
-            "its CRC-32 does not match: its bytes give " + to_hex(crc, 8) + ", the zip " + to_hex(listed.crc, 8));
+            "its bytes are not the ones that were zipped, as their check sum (CRC-32) is " + to_hex(crc, 8)
+                + " where the zip gives " + to_hex(listed.crc, 8));
     }
     return unpacked;
+}
+
+// Info-ZIP's zip on Unix stores UTF-8 names without bit 11, where CP437 would make "café" of
+// "caf├⌐": a Unix zip's name that is UTF-8 and more than ASCII is taken as UTF-8.
+constexpr unsigned unix_host = 3;
+
+bool is_utf8_beyond_ascii(std::string_view name)
+{
+    const Bytes bytes(reinterpret_cast<const unsigned char*>(name.data()), name.size());
+    bool beyond = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Utf8Character character = read_utf8(bytes, at);
+        if (character.size == 0) {
+            return false;
+        }
+        beyond = beyond || character.size > 1;
+        at += character.size;
+    }
+    return beyond;
 }
 
 ZipMember member_of(const Listed& listed)
 {
     ZipMember member;
     member.path = listed.path;
-    member.utf8 = (listed.flags & utf8_flag) != 0;
+    member.utf8 = (listed.flags & utf8_flag) != 0 || (listed.host == unix_host && is_utf8_beyond_ascii(listed.path));
     member.is_folder = !listed.path.empty() && listed.path.back() == '/';
     member.modified = modified_of(listed.date, listed.time);
     member.size = listed.wide.size;

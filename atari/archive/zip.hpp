@@ -43,7 +43,7 @@ struct ZipMember {
     // As stored, byte for byte: UTF-8 where utf8 is set, else CP437 ("GAMES/DOS25.ATR", "GAMES/");
     // zip_name_in_utf8 gives it for display.
     std::string path;
-    bool utf8 = false; // bit 11 of its flags
+    bool utf8 = false; // bit 11 of its flags, or a name in UTF-8 from a Unix zip, which often leaves it clear
     bool is_folder = false; // its path ends in '/'
     std::string modified; // "1993-05-17 14:02", its DOS date and time; "" where they make no date
     std::uint64_t size = 0; // unpacked, as the central directory gives it

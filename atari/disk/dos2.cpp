@@ -318,21 +318,21 @@ bool is_mydos_code(const Disk& disk, unsigned code)
     return code > 2 && code <= 2 + map_sectors;
 }
 
-std::string file_system_of(const Disk& disk, Bytes vtoc, bool mydos_only)
+FileSystem file_system_of(const Disk& disk, Bytes vtoc, bool mydos_only)
 {
     const unsigned code = vtoc[0];
     if (mydos_only || is_mydos_code(disk, code)) {
-        return "MyDOS";
+        return FileSystem::mydos;
     }
     if (code == 2 && disk.sector_size == 128 && word(vtoc, 1) == dos25_enhanced_total) {
-        return "Atari DOS 2.5";
+        return FileSystem::atari_dos_25;
     }
     const Bytes boot = disk.sector(1);
     if (code == 2 && disk.sector_size == 128
         && std::equal(atari_dos_boot.begin(), atari_dos_boot.end(), boot.begin())) {
-        return "Atari DOS 2 (2.0S or 2.5)";
+        return FileSystem::atari_dos_2;
     }
-    return "DOS 2-compatible";
+    return FileSystem::dos2_compatible;
 }
 
 // Whether the VTOC marks sector n free, where its map can be read (dos2_layout.hpp): the second
@@ -377,12 +377,14 @@ DiskImage read_dos2(const Disk& disk)
 {
     DiskImage image;
     if (disk.sector_count < root_directory + directory_sectors - 1) {
+        image.refusal = ImageError::no_dos;
         image.error = "not a DOS 2 or MyDOS disk: it has " + to_decimal(disk.sector_count)
             + " sectors, too few for a directory in sectors 361–368";
         return image;
     }
     for (std::size_t n = vtoc_sector; n < root_directory + directory_sectors; ++n) {
         if (disk.sector(n).empty()) {
+            image.refusal = ImageError::damaged;
             image.error = "the image is truncated: it ends before the directory, in sectors 360–368";
             return image;
         }
@@ -395,12 +397,14 @@ DiskImage read_dos2(const Disk& disk)
     const bool formatted = vtoc[0] == 2 || is_mydos_code(disk, vtoc[0]);
     if (reader.any_entry ? !reader.any_sound_file : !formatted) {
         image.entries.clear();
+        image.refusal = ImageError::no_dos;
         image.error = "a boot disk: it starts a program by itself and holds no DOS directory";
         return image;
     }
     const FreeInUse free_in_use = count_free_in_use(disk, reader.holder);
     // No file, beside sectors of data that no file, not even a deleted one, held: a boot program's.
     if (!reader.any_entry && free_in_use.unlisted > 0) {
+        image.refusal = ImageError::no_dos;
         image.error = "a boot disk: it starts a program by itself, which keeps its data in "
             + to_decimal(free_in_use.unlisted) + (free_in_use.unlisted == 1 ? " sector" : " sectors")
             + " that the directory does not list";

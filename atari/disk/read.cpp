@@ -11,9 +11,10 @@
 namespace harlune {
 namespace {
 
-DiskImage unreadable(std::string error)
+DiskImage unreadable(ImageError refusal, std::string error)
 {
     DiskImage image;
+    image.refusal = refusal;
     image.error = std::move(error);
     return image;
 }
@@ -32,12 +33,14 @@ DiskImage read_file_system(const Disk& disk)
 {
     const bool spartados = is_spartados(disk);
     if (!spartados && disk.sector_size > 256) {
-        return unreadable(
+        return unreadable(ImageError::unsupported,
             "not a SpartaDOS disk, and DOS 2 and MyDOS write no sectors of " + to_decimal(disk.sector_size) + " bytes");
     }
     DiskImage read = spartados ? read_spartados(disk) : read_dos2(disk);
     if (read.error.empty()) {
         read.density = density_of(disk);
+        read.sector_count = disk.sector_count;
+        read.sector_size = disk.sector_size;
     }
     return read;
 }
@@ -49,31 +52,32 @@ DiskImage read_disk_image(std::span<const unsigned char> image)
     if (looks_like_dcm(image)) {
         const UnpackedDcm unpacked = unpack_dcm(image);
         if (unpacked.sectors_decoded == 0) {
-            DiskImage none = unreadable(unpacked.damage.empty() ? "the DCM archive holds no sectors" : unpacked.damage);
-            none.container = "DCM";
+            DiskImage none = unreadable(
+                ImageError::damaged, unpacked.damage.empty() ? "the DCM archive holds no sectors" : unpacked.damage);
+            none.container = Container::dcm;
             return none;
         }
         // The sectors after a damaged archive's last are missing, as in an image cut short.
         const Disk disk
             = disk_of_size(Bytes(unpacked.sectors), unpacked.sector_size, unpacked.sector_count * unpacked.sector_size);
         DiskImage read = read_file_system(disk);
-        read.container = "DCM";
+        read.container = Container::dcm;
         if (unpacked.damage.empty()) {
             return read;
         }
         // What the damage left is not named for what it is not: a boot disk, say, whose directory
         // was lost with the archive's end.
         if (!read.error.empty()) {
-            DiskImage damaged
-                = unreadable(unpacked.damage + ". What was unpacked holds no disk directory that can be read");
-            damaged.container = "DCM";
+            DiskImage damaged = unreadable(
+                ImageError::damaged, unpacked.damage + ". What was unpacked holds no disk directory that can be read");
+            damaged.container = Container::dcm;
             return damaged;
         }
         read.damage = read.damage.empty() ? unpacked.damage : unpacked.damage + ". " + sentence(read.damage);
         return read;
     }
     const FoundSectors<const unsigned char> found = find_sectors(image);
-    DiskImage read = found.error.empty() ? read_file_system(found.disk) : unreadable(found.error);
+    DiskImage read = found.error.empty() ? read_file_system(found.disk) : unreadable(found.refusal, found.error);
     read.container = found.container;
     return read;
 }

@@ -45,17 +45,17 @@ FoundSectors<Byte> find_sectors(std::span<Byte> image)
 {
     if (image.size() >= atr_signature.size() && std::equal(atr_signature.begin(), atr_signature.end(), image.begin())) {
         if (image.size() < atr_header) {
-            return {{}, "ATR", "the ATR header is cut short"};
+            return {{}, Container::atr, ImageError::damaged, "the ATR header is cut short"};
         }
         const Bytes header = image.first(atr_header);
         const std::size_t size = (word(header, 2) | std::size_t{header[6]} << 16U) * 16;
         const std::size_t sector_size = word(header, 4);
         if (sector_size != 128 && sector_size != 256 && sector_size != 512) {
-            return {{}, "ATR",
+            return {{}, Container::atr, ImageError::unsupported,
                 "the ATR header gives sectors of " + to_decimal(sector_size)
                     + " bytes: no Atari DOS reads sectors other than 128, 256 or 512 bytes"};
         }
-        return {disk_of_size(image.subspan(atr_header), sector_size, size), "ATR", ""};
+        return {disk_of_size(image.subspan(atr_header), sector_size, size), Container::atr, ImageError::none, ""};
     }
     constexpr std::size_t single_density = std::size_t{720} * 128;
     constexpr std::size_t enhanced_density = std::size_t{1040} * 128;
@@ -63,12 +63,12 @@ FoundSectors<Byte> find_sectors(std::span<Byte> image)
     constexpr std::size_t double_density_padded = std::size_t{720} * 256;
     switch (image.size()) {
     case single_density:
-    case enhanced_density: return {disk_of_size(image, 128, image.size()), "XFD", ""};
+    case enhanced_density: return {disk_of_size(image, 128, image.size()), Container::xfd, ImageError::none, ""};
     case double_density:
-    case double_density_padded: return {disk_of_size(image, 256, image.size()), "XFD", ""};
+    case double_density_padded: return {disk_of_size(image, 256, image.size()), Container::xfd, ImageError::none, ""};
     default:
-        return {
-            {}, "", "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)"};
+        return {{}, Container::none, ImageError::not_an_image,
+            "neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes)"};
     }
 }
 
@@ -78,18 +78,18 @@ template Disk disk_of_size(std::span<const unsigned char> data, std::size_t sect
 template FoundSectors<const unsigned char> find_sectors(std::span<const unsigned char> image);
 template FoundSectors<unsigned char> find_sectors(std::span<unsigned char> image);
 
-std::string density_of(const Disk& disk)
+Density density_of(const Disk& disk)
 {
     if (disk.sector_size == 128 && disk.sector_count == 720) {
-        return "single density";
+        return Density::single;
     }
     if (disk.sector_size == 128 && disk.sector_count == 1040) {
-        return "enhanced density";
+        return Density::enhanced;
     }
     if (disk.sector_size == 256 && disk.sector_count == 720) {
-        return "double density";
+        return Density::double_density;
     }
-    return to_decimal(disk.sector_count) + " sectors of " + to_decimal(disk.sector_size) + " bytes";
+    return Density::other;
 }
 
 } // namespace harlune

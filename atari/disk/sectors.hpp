@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "disk_model.hpp"
+
 #include <array>
 #include <cstddef>
 #include <span>
@@ -43,15 +45,16 @@ BasicDisk<Byte> disk_of_size(std::span<Byte> data, std::size_t sector_size, std:
 template <typename Byte>
 struct FoundSectors {
     BasicDisk<Byte> disk;
-    std::string_view container; // "ATR" or "XFD", as far as the image tells; "" for neither
-    std::string error; // why the image holds no sectors; "" when they were found
+    Container container = Container::none; // as far as the image tells
+    ImageError refusal = ImageError::none; // why the image holds no sectors; none when they were found
+    std::string error; // the refusal in words; "" when they were found
 };
 
 // Where the sectors are in an .ATR or .XFD image, or why it holds none.
 template <typename Byte>
 FoundSectors<Byte> find_sectors(std::span<Byte> image);
 
-// "single density", "enhanced density", "double density", or the count and size of the sectors.
-std::string density_of(const Disk& disk);
+// Single, enhanced or double density, or another.
+Density density_of(const Disk& disk);
 
 } // namespace harlune

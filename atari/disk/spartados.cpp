@@ -240,7 +240,7 @@ struct SpartaReader {
 };
 
 // Named by the file that the disk boots where it tells, else by the version byte.
-std::string file_system_of(
+FileSystem file_system_of(
     const Disk& disk, unsigned version, const std::vector<DiskEntry>& entries, const std::vector<std::size_t>& map_of)
 {
     const std::size_t boot_file = word(disk.sector(1), boot_file_at);
@@ -248,20 +248,20 @@ std::string file_system_of(
         const std::string& name = entries[i].name;
         if (boot_file != 0 && map_of[i] == boot_file && !entries[i].is_folder && name.starts_with("XBW")
             && name.ends_with(".DOS")) {
-            return "BW-DOS";
+            return FileSystem::bw_dos;
         }
     }
     if (version == 0x11) {
-        return "SpartaDOS 1.1";
+        return FileSystem::spartados_11;
     }
     if (version == 0x20) {
-        return "SpartaDOS 2.x/3.x";
+        return FileSystem::spartados_2_3;
     }
     // Only SpartaDOS X writes sectors of 512 bytes; BW-DOS writes version $21 too.
-    if (version == 0x21 && disk.sector_size == 512) {
-        return "SpartaDOS X";
+    if (version == 0x21) {
+        return disk.sector_size == 512 ? FileSystem::spartados_x : FileSystem::spartados_21;
     }
-    return "SpartaDOS (version $" + to_hex(version, 2) + ")";
+    return FileSystem::spartados_other;
 }
 
 } // namespace
@@ -290,6 +290,7 @@ DiskImage read_spartados(const Disk& disk)
     }
     const std::string damage = reader.read_directories(word(boot, main_directory_at));
     if (image.entries.empty() && !damage.empty()) {
+        image.refusal = ImageError::damaged;
         image.error = "the SpartaDOS main directory cannot be read: " + damage;
         return image;
     }

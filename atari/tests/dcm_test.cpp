@@ -6,6 +6,7 @@
 #include "dcm_packer.hpp"
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "report.hpp"
 #include "spartados_samples.hpp"
 #include "test_bytes.hpp"
 
@@ -123,9 +124,9 @@ TEST(Dcm, UnpacksArchivesOfTheSampleDisksInManyPasses)
 
         const harlune::DiskImage read = harlune::read_disk_image(packed.archive);
         ASSERT_EQ(read.error, "") << test.disk;
-        EXPECT_EQ(read.container, "DCM");
-        EXPECT_EQ(read.file_system, disk.file_system) << test.disk;
-        EXPECT_EQ(read.density, disk.density) << test.disk;
+        EXPECT_EQ(read.container, harlune::Container::dcm);
+        EXPECT_EQ(harlune::named(read.file_system).shown, disk.file_system) << test.disk;
+        EXPECT_EQ(harlune::density_shown(read), disk.density) << test.disk;
         ASSERT_EQ(read.entries.size(), disk.expected.size()) << test.disk;
         for (std::size_t i = 0; i < read.entries.size(); ++i) {
             EXPECT_EQ(harlune::path_of(read.entries, i), harlune::path_of(disk.expected, i)) << test.disk;
@@ -199,7 +200,7 @@ TEST(Dcm, ReportsWhereADamagedArchiveStops)
             EXPECT_EQ(unpacked.sectors.size(), test.decoded * 128) << test.name;
         }
         const harlune::DiskImage read = harlune::read_disk_image(test.archive);
-        EXPECT_EQ(read.container, "DCM") << test.name;
+        EXPECT_EQ(read.container, harlune::Container::dcm) << test.name;
         EXPECT_EQ(read.damage, "") << test.name;
         EXPECT_EQ(read.error,
             test.damage.empty()     ? "the DCM archive holds no sectors"
@@ -245,7 +246,7 @@ TEST(Dcm, ReadsWhatADamagedArchiveLeaves)
             packed.archive.begin() + static_cast<std::ptrdiff_t>(packed.record_at.at(lost) + 1));
         const harlune::DiskImage read = harlune::read_disk_image(archive);
         ASSERT_EQ(read.error, "") << test.name;
-        EXPECT_EQ(read.density, "single density") << test.name;
+        EXPECT_EQ(read.density, harlune::Density::single) << test.name;
         const std::string unpacked = "Sectors 1–" + std::to_string(std::prev(packed.record_at.find(lost))->first);
         EXPECT_EQ(read.damage,
             "the DCM archive is cut short: it ends at byte " + std::to_string(archive.size())

@@ -4,6 +4,7 @@
 
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "report.hpp"
 #include "test_bytes.hpp"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,8 @@ void expect_disk(
     const DiskImage& read, const SampleDisk& disk, const std::vector<DiskEntry>& expected, const std::string& context)
 {
     ASSERT_EQ(read.error, "") << context;
-    EXPECT_EQ(read.file_system, disk.file_system) << context;
-    EXPECT_EQ(read.density, disk.density) << context;
+    EXPECT_EQ(harlune::named(read.file_system).shown, disk.file_system) << context;
+    EXPECT_EQ(harlune::density_shown(read), disk.density) << context;
     ASSERT_EQ(read.entries.size(), expected.size()) << context;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         expect_entry(read.entries[i], expected[i], context + ", " + path_of(expected, i));
@@ -424,7 +425,7 @@ TEST(DiskImage, NamesWhatItCannotRead)
         const DiskImage read = harlune::read_disk_image(image);
         EXPECT_EQ(read.error, error);
         EXPECT_TRUE(read.entries.empty()) << error;
-        EXPECT_EQ(read.file_system, "") << error;
+        EXPECT_EQ(read.file_system, harlune::FileSystem::none) << error;
     }
 }
 

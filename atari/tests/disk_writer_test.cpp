@@ -5,6 +5,7 @@
 #include "dcm_packer.hpp"
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "report.hpp"
 #include "spartados_samples.hpp"
 #include "test_bytes.hpp"
 #include "writer/disk_writer.hpp"
@@ -160,7 +161,7 @@ TEST(DiskWriter, MakesDisksOfEachLayoutThatReadBackFileForFile)
         ASSERT_EQ(written.error, "") << context;
         ASSERT_EQ(written.image.size(), made.image_size) << context;
         expect_files(written.image, made.files, context);
-        EXPECT_EQ(harlune::read_disk_image(written.image).density, made.density) << context;
+        EXPECT_EQ(harlune::density_shown(harlune::read_disk_image(written.image)), made.density) << context;
 
         const Sectors disk = sectors_of(written.image);
         const std::span<const unsigned char> vtoc = disk.sector(360);

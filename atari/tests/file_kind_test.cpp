@@ -5,6 +5,7 @@
 
 #include "basic_program.hpp"
 #include "corpus_files.hpp"
+#include "dcm_packer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 namespace harlune::test {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr unsigned char print = 32, repeat = 60;
 
@@ -52,6 +55,35 @@ ByteVector repeated(const ByteVector& part, std::size_t times)
     return all;
 }
 
+// A game's listing as LIST writes it, drawn as the Atari's listings are: the clear-screen code, box
+// drawing (17 18 5, 26 18 3), the card suits (0, 16, 96, 123), cursor moves (28 and 31), the bell
+// and an inverse REM; 27 of its 227 bytes, 12%, are neither letters, digits nor punctuation.
+ByteVector drawn_game()
+{
+    return listing({"10 GRAPHICS 0:POKE 752,1:PRINT \"\x7D\"", "20 PRINT \"\x11\x12\x12\x12\x12\x12\x12\x12\x05\"",
+        std::string("30 PRINT \"|\x00 \x10 \x60 \x7B  |\""sv), "40 PRINT \"\x1A\x12\x12\x12\x12\x12\x12\x12\x03\"",
+        "50 PRINT \"\x1C\x1C\x1F\x1F\x1F\";\"SCORE:\";S", "60 REM \xD3\xC3\xCF\xD2\xC5 \xC2\xD9 \xCD\xC5",
+        "70 FOR I=1 TO 100:NEXT I", "80 S=S+1:IF S<10 THEN 20", "90 PRINT \"\xFD\";:END", "100 GOTO 10"});
+}
+
+// A title screen's listing: 94 of its 172 bytes, 55%, are graphics, inverse video and cursor codes.
+ByteVector drawn_title()
+{
+    const std::string suits("\x00\x10\x60\x7B"sv);
+    return listing({"10 PRINT \"\x7D\x11" + std::string(36, '\x12') + "\x05\"",
+        "20 PRINT \"|\xA0\xA0\xA0\xC3\xC1\xD2\xC4\xD3\xA0\xA0\xA0" + suits + suits + suits + suits + "|\"",
+        "30 PRINT \"\x1A" + std::string(36, '\x12') + "\x03\"",
+        "40 PRINT \"\x1D\x1D\x1D\x1F\x1F\x1F\x1F\x1F\xFD\";:GOTO 40"});
+}
+
+// 100 lines of 96 letters, 3 escapes and the end of line: 97% printable, less `fewer`.
+ByteVector at_the_bound(std::size_t fewer)
+{
+    ByteVector lines = repeated(atascii_line(96), 100);
+    std::fill_n(lines.begin(), fewer, 27);
+    return lines;
+}
+
 TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
 {
     // A character set: the blank's eight zero rows first, then glyphs.
@@ -77,6 +109,23 @@ TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
         {"inverse video and tabs", text("\xC8\xC9\x7F\x9B"), FileKind::text, "ATASCII text"},
         {"98% printable", repeated(atascii_line(97), 10), FileKind::text, "ATASCII text"},
         {"96% printable", repeated(atascii_line(95), 10), FileKind::data, "neither text nor a program"},
+        {"exactly 97% printable", at_the_bound(0), FileKind::text, "ATASCII text"},
+        {"a byte under 97% printable", at_the_bound(1), FileKind::data, "neither text nor a program"},
+        {"a listing drawn at 12%", drawn_game(), FileKind::text, "ATASCII text"},
+        {"a listing drawn at 55%", drawn_title(), FileKind::text, "ATASCII text"},
+        // The same lines without their numbers are no listing: 55% graphics is a picture's share.
+        {"a drawing",
+            listing({"\x11\x12\x12\x12\x12\x05", std::string("|\x00\x10\x60\x7B|"sv), "\x1A\x12\x12\x12\x12\x03"}),
+            FileKind::data, "neither text nor a program"},
+        {"a number past a line's", listing({"40000 PRINT \"\x11\x12\x12\x12\x12\x05\""}), FileKind::data,
+            "neither text nor a program"},
+        // Inverse B then the end of line on every line is UTF-8 for U+009B, a C1 control: 1.6% of the
+        // characters, so that it is not the share of printable ones that tells.
+        {"lines ending in C2 9B", repeated(listing({std::string(60, 'A') + "\xC2"}), 3), FileKind::text,
+            "ATASCII text"},
+        // FA C1 is inverse z and inverse A, and starts as a DCM archive's first pass does.
+        {"text that starts as DCM", listing({"\xFA\xC1 LIST", "OF THINGS"}), FileKind::text, "ATASCII text"},
+        {"a DCM archive", pack_dcm(ByteVector(720 * 128, 0x41), 128, 0, 1).archive, FileKind::image, "DCM archive"},
         {"text, then data past the prefix", big_text, FileKind::text, "ATASCII text"},
         // U+00DB is C3 9B: a 155 inside a character.
         {"UTF-8", text("M\xC3\x9BLLER\n"), FileKind::pc, "UTF-8 text"},
@@ -85,6 +134,8 @@ TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
         {"an overlong form", text("A\xC0\x80\n"), FileKind::data, "neither text nor a program"},
         {"LF", text("HELLO\nWORLD\n"), FileKind::pc, "LF line ends"},
         {"CR LF", text("HELLO\r\nWORLD\r\n"), FileKind::pc, "CR LF line ends"},
+        {"LF and CR LF", text("HELLO\r\nWORLD\n"), FileKind::pc, "mixed line ends"},
+        {"LF and CR", text("HELLO\rWORLD\n"), FileKind::pc, "mixed line ends"},
         // 880 bytes of a help screen, 22 rows of 40 (08's KXE.HLP): no line end, so not text.
         {"a screen of ASCII", ByteVector(880, 'A'), FileKind::data, "neither text nor a program"},
         {"nothing", {}, FileKind::data, "empty"},
@@ -95,7 +146,7 @@ TEST(FileKind, OneRuleTellsEachKindFromTheBytes)
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Kind told = file_kind(c.bytes);
-        EXPECT_EQ(kind_name(told.kind), kind_name(c.kind));
+        EXPECT_EQ(named(told.kind).id, named(c.kind).id);
         EXPECT_EQ(told.detail, c.detail);
     }
 }
@@ -107,8 +158,8 @@ TEST(FileKind, TheRealListingAndItsConversion)
     if (!listed || !converted) {
         GTEST_SKIP() << "../shared/corpus/TEXTSCRL.LIS and .TXT are absent";
     }
-    EXPECT_EQ(kind_name(file_kind(*listed).kind), "text");
-    EXPECT_EQ(kind_name(file_kind(*converted).kind), "pc");
+    EXPECT_EQ(file_kind(*listed).kind, FileKind::text);
+    EXPECT_EQ(file_kind(*converted).kind, FileKind::pc);
 }
 
 // Each whole file on a real disk is of the kind that SOURCES.md gives it: "other" is data, and so
@@ -125,7 +176,7 @@ TEST_P(RealDisk, EachFileIsOfTheKindThatItsSourceGives)
     const std::map<std::string, std::string> kinds
         = {{"text", "text"}, {"binary", "binary"}, {"saved", "saved"}, {"other", "data"}, {"ascii", "data"}};
     for (const RealFile& file : files) {
-        EXPECT_EQ(kind_name(file_kind(file.bytes).kind), kinds.at(file.kind)) << file.path;
+        EXPECT_EQ(named(file_kind(file.bytes).kind).id, kinds.at(file.kind)) << file.path;
     }
 }
 

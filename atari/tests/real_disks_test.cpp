@@ -5,6 +5,7 @@
 // at all are a banner's lines), and no file on a boot disk.
 
 #include "disk/read.hpp"
+#include "report.hpp"
 #include "sha256.hpp"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,9 @@ TEST(RealDisks, ReadsEveryFileThatSourcesListsWithItsSize)
             = harlune::read_disk_image({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
         ASSERT_EQ(read.error, "") << test.file;
         EXPECT_EQ(read.damage, "") << test.file;
-        EXPECT_EQ(read.container, test.container) << test.file;
-        EXPECT_EQ(read.file_system, test.file_system) << test.file;
-        EXPECT_EQ(read.density, test.density) << test.file;
+        EXPECT_EQ(harlune::named(read.container).shown, test.container) << test.file;
+        EXPECT_EQ(harlune::named(read.file_system).shown, test.file_system) << test.file;
+        EXPECT_EQ(harlune::density_shown(read), test.density) << test.file;
         Listing files;
         for (std::size_t i = 0; i < read.entries.size(); ++i) {
             EXPECT_EQ(read.entries[i].damage, "") << test.file << ", " << harlune::path_of(read.entries, i);
@@ -156,7 +157,9 @@ TEST(RealDisks, ReadsTheDos2FamilyDisks)
         ASSERT_EQ(harlune::test::sha256(image), disk.sha256) << disk.file << " is not the image whose facts these are";
         const harlune::DiskImage read = harlune::read_disk_image(image);
         EXPECT_EQ(read.error, disk.error) << disk.file;
-        EXPECT_EQ(read.file_system, disk.file_system) << disk.file;
+        EXPECT_EQ(read.file_system == harlune::FileSystem::none ? "" : harlune::named(read.file_system).shown,
+            disk.file_system)
+            << disk.file;
         std::map<std::string, const harlune::DiskEntry*> by_path;
         for (std::size_t i = 0; i < read.entries.size(); ++i) {
             by_path[harlune::path_of(read.entries, i)] = &read.entries[i];

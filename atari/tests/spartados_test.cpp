@@ -4,6 +4,7 @@
 
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
+#include "report.hpp"
 #include "spartados_samples.hpp"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,9 @@ TEST(SpartaDos, ReadsEverySectorSizeWithFoldersAndDates)
     for (const SpartaSample& sample : harlune::test::sparta_samples()) {
         const DiskImage read = harlune::read_disk_image(sample.writer.atr(sample.short_boot));
         ASSERT_EQ(read.error, "") << sample.name;
-        EXPECT_EQ(read.container, "ATR") << sample.name;
-        EXPECT_EQ(read.file_system, sample.file_system) << sample.name;
-        EXPECT_EQ(read.density, sample.density) << sample.name;
+        EXPECT_EQ(read.container, harlune::Container::atr) << sample.name;
+        EXPECT_EQ(harlune::named(read.file_system).shown, sample.file_system) << sample.name;
+        EXPECT_EQ(harlune::density_shown(read), sample.density) << sample.name;
         EXPECT_EQ(read.damage, "") << sample.name;
         // The reader lists each folder's entries after the directory that holds it, the writer in
         // the order written: compared by path.
@@ -203,13 +204,13 @@ TEST(SpartaDos, IsToldByItsTableAndNamedByItsVersionAndBootFile)
         {dos2_with_version(0x11), "Atari DOS 2 (2.0S or 2.5)"},
         {dos2_with_version(0x20), "Atari DOS 2 (2.0S or 2.5)"},
         {dos2_with_version(0x21), "Atari DOS 2 (2.0S or 2.5)"},
-        {unknown.writer.atr(), "SpartaDOS (version $22)"},
+        {unknown.writer.atr(), "SpartaDOS (a version byte not seen before)"},
         {not_booted.writer.atr(), "SpartaDOS (version $21)"},
     };
     for (const auto& [image, file_system] : cases) {
         const DiskImage read = harlune::read_disk_image(image);
         EXPECT_EQ(read.error, "") << file_system;
-        EXPECT_EQ(read.file_system, file_system);
+        EXPECT_EQ(harlune::named(read.file_system).shown, file_system);
         EXPECT_FALSE(read.entries.empty()) << file_system;
     }
 }

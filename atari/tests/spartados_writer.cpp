@@ -36,7 +36,7 @@ SpartaWriter::SpartaWriter(std::size_t size, std::size_t sector_count, unsigned 
     std::fill(boot.begin() + 22, boot.begin() + 30, ' ');
     boot[31] = size_code(size);
     boot[32] = static_cast<unsigned char>(version);
-    main_directory = new_directory(0, "MAIN");
+    main_directory = new_directory(0, "MAIN", directory_sectors);
     flush(main_directory);
     put_word(boot, 9, main_directory);
 }
@@ -54,13 +54,13 @@ void SpartaWriter::set_word(std::size_t n, std::size_t at, std::size_t value)
     put_word(sector(n), at, value);
 }
 
-std::size_t SpartaWriter::new_directory(std::size_t parent, std::string_view name)
+std::size_t SpartaWriter::new_directory(std::size_t parent, std::string_view name, std::size_t data_sectors)
 {
     const std::size_t map = allocate();
     Directory directory;
     directory.parent = parent;
     directory.entry_at = parent == 0 ? 0 : directories.at(parent).bytes.size();
-    for (std::size_t i = 0; i < directory_sectors; ++i) {
+    for (std::size_t i = 0; i < data_sectors; ++i) {
         directory.data.push_back(allocate());
         put_word(sector(map), 4 + 2 * i, directory.data.back());
     }
@@ -98,10 +98,14 @@ void SpartaWriter::flush(std::size_t key)
     for (std::size_t at = 0; at < directory.bytes.size(); ++at) {
         sector(directory.data[at / sector_size])[at % sector_size] = directory.bytes[at];
     }
+    // The parent's entry keeps the directory's size; its own size, and so its parent's, stays.
     if (directory.parent != 0) {
         Directory& parent = directories.at(directory.parent);
         put_three_bytes(parent.bytes, directory.entry_at + 3, directory.bytes.size());
-        flush(directory.parent);
+        const std::size_t at = directory.entry_at;
+        for (std::size_t i = at; i < at + entry_size; ++i) {
+            sector(parent.data[i / sector_size])[i % sector_size] = parent.bytes[i];
+        }
     }
 }
 
@@ -133,9 +137,10 @@ SpartaFile SpartaWriter::add_file(
     return file;
 }
 
-std::size_t SpartaWriter::add_folder(std::size_t directory, std::string_view name, Stamp stamp)
+std::size_t SpartaWriter::add_folder(
+    std::size_t directory, std::string_view name, Stamp stamp, std::size_t data_sectors)
 {
-    const std::size_t map = new_directory(directory, name);
+    const std::size_t map = new_directory(directory, name, data_sectors);
     add_entry(directory, 0x28, map, entry_size, name, stamp);
     flush(map);
     return map;

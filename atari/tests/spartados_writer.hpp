@@ -31,8 +31,8 @@ struct SpartaWriter {
     // given.
     SpartaFile add_file(std::size_t directory, std::string_view name, std::span<const unsigned char> bytes, Stamp stamp,
         std::size_t size = static_cast<std::size_t>(-1));
-    // Returns the folder's first sector map.
-    std::size_t add_folder(std::size_t directory, std::string_view name, Stamp stamp);
+    // Returns the folder's first sector map; its entries are written to data_sectors sectors.
+    std::size_t add_folder(std::size_t directory, std::string_view name, Stamp stamp, std::size_t data_sectors = 8);
     void add_deleted(std::size_t directory, std::string_view name);
 
     std::span<unsigned char> sector(std::size_t n) { return sectors.at(n); }
@@ -53,7 +53,7 @@ private:
         std::size_t parent = 0; // the parent's first sector map, 0 for the main directory
         std::size_t entry_at = 0; // where its entry is in the parent's bytes
     };
-    std::size_t new_directory(std::size_t parent, std::string_view name);
+    std::size_t new_directory(std::size_t parent, std::string_view name, std::size_t data_sectors);
     void add_entry(
         std::size_t key, unsigned status, std::size_t map, std::size_t size, std::string_view name, Stamp stamp);
     // Writes the directory's bytes to its sectors.

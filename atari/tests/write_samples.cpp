@@ -6,13 +6,16 @@
 // has no XFD size), and beside them NAME/PATH, each file's bytes as the page must give them back;
 // NAME.atr and NAME/PATH alike for each sample SpartaDOS disk (spartados, spartados-x,
 // spartados-512, bwdos); dos20s.dcm, the DOS 2.0S disk packed by DiskComm's rules in 3 passes,
-// whose files are those of dos20s/;
+// whose files are those of dos20s/; deep.atr, SpartaDOS folders 32,000 deep, each the only entry
+// of the one before, and DEEP.LST at the bottom;
 // FOLDER/programs/NAME.BAS for each sample program, and NAME.LST, the listing that LIST writes.
 
+#include "basic_program.hpp"
 #include "basic_samples.hpp"
 #include "dcm_packer.hpp"
 #include "disk_samples.hpp"
 #include "spartados_samples.hpp"
+#include "spartados_writer.hpp"
 
 #include <cstddef>
 #include <cstdio>
@@ -66,6 +69,17 @@ int main(int argc, char** argv)
             }
         }
     }
+    // Each folder takes a sector map and a sector of entries.
+    constexpr std::size_t depth = 32000;
+    harlune::test::SpartaWriter deep(128, 2 * depth + 100, 0x20);
+    const harlune::test::Stamp stamp = {1, 1, 94, 12, 0, 0};
+    std::size_t folder = deep.main_directory;
+    for (std::size_t level = 0; level < depth; ++level) {
+        folder = deep.add_folder(folder, "D", stamp, 1);
+    }
+    const std::vector<unsigned char> bottom = harlune::test::listing({"10 REM AT THE BOTTOM"});
+    deep.add_file(folder, "DEEP.LST", bottom, stamp);
+    written = write(disks / "deep.atr", deep.atr()) && written;
     const std::vector<harlune::test::SampleDisk> dos2_disks = harlune::test::sample_disks();
     const harlune::test::PackedDcm dcm = harlune::test::pack_dcm(dos2_disks.front().writer.xfd(), 128, 0, 3);
     written = write(disks / "dos20s.dcm", dcm.archive) && written;

@@ -421,7 +421,8 @@ TEST(Zip, NamesTheDamageOfAMember)
     const auto none = [](std::vector<Laid>&) {};
     const auto as_laid = [](Layout&) {};
     const std::vector<Case> cases = {
-        {"a bad CRC", [](auto& m) { m[0].crc ^= 1U; }, as_laid, "its CRC-32 does not match", true},
+        {"a bad CRC", [](auto& m) { m[0].crc ^= 1U; }, as_laid,
+            "its bytes are not the ones that were zipped, as their check sum (CRC-32) is", true},
         {"encrypted", [](auto& m) { m[0].flags |= 1U; }, as_laid, "it is encrypted, so it is not unpacked", false},
         {"bzip2", [](auto& m) { m[0].method = 12; }, as_laid, "compressed by method 12 (bzip2)", false},
         {"damaged deflate", [](auto& m) { m[0].method = 8, m[0].packed = {0x07}; }, as_laid,
@@ -602,6 +603,20 @@ TEST(Zip, GivesNamesInUtf8)
     for (const auto& [stored_name, utf8, expected] : cases) {
         EXPECT_EQ(harlune::zip_name_in_utf8(stored_name, utf8), expected) << stored_name;
     }
+}
+
+// Every member that lay_out writes is made on Unix: there Info-ZIP's zip stores UTF-8 names without
+// bit 11, and a name that is not UTF-8 is CP437 still.
+TEST(Zip, TakesAUnixZipsNameInUtf8)
+{
+    const ZipArchive archive = read(lay_out({stored("caf\xC3\xA9.txt", "x"),
+                                                stored("\x81"
+                                                       "ber.txt",
+                                                    "y")})
+                                        .bytes);
+    ASSERT_EQ(archive.members.size(), 2U);
+    EXPECT_EQ(harlune::zip_name_in_utf8(archive.members[0].path, archive.members[0].utf8), "caf\u00E9.txt");
+    EXPECT_EQ(harlune::zip_name_in_utf8(archive.members[1].path, archive.members[1].utf8), "\u00FCber.txt");
 }
 
 TEST(Zip, TellsMacMetadataAndZipsByName)

@@ -82,7 +82,7 @@ AddAnswer unreadable(const std::string& error)
 
 AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& read)
 {
-    if (read.container == "DCM") {
+    if (read.container == Container::dcm) {
         return refused(AddRefusal::dcm,
             "This is a DCM archive, a disk packed by DiskComm, and files can be added only to an ATR or XFD image: "
             "make a new disk from its files instead.");
@@ -94,7 +94,9 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
     const Disk& disk = found.disk;
     if (is_spartados(disk)) {
         return refused(AddRefusal::spartados,
-            "This is a " + (read.file_system.empty() ? std::string("SpartaDOS") : read.file_system)
+            "This is a "
+                + (read.file_system == FileSystem::none ? std::string("SpartaDOS")
+                                                        : std::string(named(read.file_system).shown))
                 + " disk: files can be added only to a disk of Atari DOS 2.0S, DOS 2.5 or MyDOS; make a new disk "
                   "instead.");
     }
@@ -111,7 +113,7 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
         return read.error.empty() ? refused(AddRefusal::layout,
                    "Files can be added only to a disk of 720 sectors (of 128 or 256 bytes) or of 1040 sectors of 128 "
                    "bytes, and this image holds "
-                       + density_of(disk) + ": make a new disk from its files instead.")
+                       + density_shown(read) + ": make a new disk from its files instead.")
                                   : unreadable(read.error);
     }
     const ReadVolume volume{disk, *sectors_layout};
@@ -137,7 +139,7 @@ AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& 
         const Bytes vtoc = disk.sector(vtoc_sector);
         return refused(AddRefusal::layout,
             "This disk's VTOC gives code " + to_decimal(vtoc[0]) + " and " + to_decimal(word(vtoc, 1))
-                + " sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a disk of " + density_of(disk)
+                + " sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a disk of " + density_shown(read)
                 + std::string(make_new));
     }
     const ReadVolume checked{disk, *layout};

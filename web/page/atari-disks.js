@@ -1,28 +1,21 @@
-// The disk writer through the Atari formats' module: the DOS names that a PC's files take, a new
-// disk of files, and files added to a copy of a disk image.
+// The disk writer through the Atari formats' module: a new disk of files, and files added to a copy
+// of a disk image.
 import { block, run } from './atari.js';
 import { toAtascii } from './atari-text.js';
 
-// The DOS name proposed for each wanted name (a PC file's name), unique among the others and
-// among the names that the disk already has (taken), so that every renaming can be shown first.
-export async function dosNames(atari, names, taken = []) {
-    const line = (name) => [name.replace(/[\t\n\r]/g, ' ')];
-    const { lines } = await run(atari, 'dos_names', block([[String(taken.length)], ...taken.map(line), ...names.map(line)], []));
-    return lines.map(([name]) => name);
-}
-
-// Each file's bytes as they go onto the disk: a file with `text` (a form, 'unicode' or 'plain',
-// or true for the one that its mark tells) is converted to ATASCII, with its problems named.
+// Each file's bytes as they go onto the disk: a file with `text` (a form's id, 'unicode' or
+// 'plain', or 'by_mark' for the one that its mark tells) is converted to ATASCII, with its
+// problems named.
 async function onDisk(atari, files) {
     const problems = [];
     const converted = [];
     for (const { name, bytes, text } of files) {
-        if (text === undefined || text === false) {
+        if (!text) {
             converted.push({ name, bytes });
             continue;
         }
-        const atascii = await toAtascii(atari, bytes, text === true ? undefined : text);
-        if (atascii.form === 'unknown') {
+        const atascii = await toAtascii(atari, bytes, text);
+        if (atascii.form === 'by_mark') {
             return { error: `${name} reads differently as the Unicode form and as plain text: say which it is.` };
         }
         problems.push(...atascii.problems.map((problem) => ({ name, ...problem })));
@@ -36,15 +29,15 @@ const filesBlock = (lines, files) =>
     block([...lines, ...files.map(({ name, bytes }) => [name, String(bytes.length)])], files.map(({ bytes }) => bytes));
 
 // A new disk of the files, each { name, bytes, text }: a DOS name (see dosNames), its bytes, and
-// whether it is text to convert (see onDisk). format: 'dos2' (DOS 2.0S, single density), 'dos25'
-// (DOS 2.5, enhanced density) or 'mydos' (MyDOS, double density); container: 'atr' or 'xfd'.
+// whether it is text to convert (see onDisk). format: an id of DiskLayout ('dos20s', 'dos25',
+// 'mydos'); container: one of DiskContainer ('atr', 'xfd').
 // The image, or the error that says why none was made (then the image is empty), and the text
 // files' problems.
-export async function makeDisk(atari, files, { format = 'dos2', container = 'atr' } = {}) {
+export async function makeDisk(atari, files, { format = 'dos20s', container = 'atr' } = {}) {
     const { error, converted, problems } = await onDisk(atari, files);
     if (error) return { error, image: new Uint8Array(0), problems: [] };
-    const { lines: [[made]], data } = await run(atari, 'make_disk', filesBlock([[format, container]], converted));
-    return { error: made, image: data, problems };
+    const { records, data } = await run(atari, 'make_disk', filesBlock([[format, container]], converted));
+    return { error: records.written[0].error, image: data, problems };
 }
 
 // The image with the files added, as makeDisk takes them; every other byte as it was. Or the
@@ -52,6 +45,6 @@ export async function makeDisk(atari, files, { format = 'dos2', container = 'atr
 export async function addFiles(atari, imageBytes, files) {
     const { error, converted, problems } = await onDisk(atari, files);
     if (error) return { error, image: new Uint8Array(0), problems: [] };
-    const { lines: [[added]], data } = await run(atari, 'add_files', [imageBytes, filesBlock([], converted)]);
-    return { error: added, image: data, problems };
+    const { records, data } = await run(atari, 'add_files', [imageBytes, filesBlock([], converted)]);
+    return { error: records.written[0].error, image: data, problems };
 }

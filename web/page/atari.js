@@ -1,7 +1,8 @@
-// Loads the Atari formats' module (web/atari_exports.cpp) and runs its functions over bytes,
-// reading their results from the layout that atari_exports.cpp describes. What the page asks of it
-// is in atari-files.js (what a file is and holds), atari-text.js (the text forms) and
-// atari-disks.js (the disk writer).
+// Loads the Atari formats' module (web/atari_exports.cpp) and runs its functions over bytes. Each
+// line of a result is a record, which the page reads into an object by the fields that the
+// module's own schema gives (harlune_schema), so that no place of a field is written down here.
+// What the page asks of it is in atari-files.js (what a file is and holds), atari-text.js (the
+// text forms), atari-names.js (names) and atari-disks.js (the disk writer).
 import { decode, instantiate } from './module.js';
 
 // The result block's header: the size of the text, then of the data, 32-bit little-endian each.
@@ -9,15 +10,24 @@ const sizeField = 4;
 const resultHeader = 2 * sizeField;
 
 /**
- * The module, compiled, and what its runs share: the instance that runs them, and the control
- * codes' names once they are asked for (atari-text.js).
- * @typedef {{ compiled: WebAssembly.Module, instance: object | undefined, names: Map<number, string> | undefined }} Atari
+ * A value of one of the library's enumerations: its id, its words, and what a person does with it.
+ * @typedef {{ id: string, shown: string, about: string }} Named
  */
 
-/** @returns {Promise<Atari>} the module of base64 (deflated), ready to run. */
-export async function loadAtari(base64) {
-    return { compiled: await WebAssembly.compile(decode(base64)), instance: undefined, names: undefined };
-}
+/**
+ * The module's schema: each record's fields, each enumeration's values by id in their order
+ * (a value is passed into the module as its place there), the page's limits, and the control
+ * codes' names by their bytes.
+ * @typedef {{ records: Map<string, string[]>, enums: Map<string, Map<string, Named>>, limits: Map<string, number>,
+ *     controls: Map<number, string> }} Schema
+ */
+
+/**
+ * The module, compiled; the instance that runs it, while none has trapped; and its schema.
+ * @typedef {{ compiled: WebAssembly.Module, instance: any, schema: Schema }} Atari
+ */
+
+/** @typedef {Record<string, string>} Fields */
 
 // A trap (the module out of memory, or a fault) leaves the instance as it stood: it is dropped
 // with all its memory, and the next file gets a new one.
@@ -53,20 +63,36 @@ function takeResult({ exports, at }, result) {
 }
 
 /**
- * What the module's function harlune_NAME makes of bytes (or of several blocks, each passed as its
- * place and size), with options after them.
+ * The lines and data of the module's function harlune_NAME, called with the values before, then
+ * each block of bytes (its place and its size), then the values after.
+ * @param {Atari} atari
+ * @param {string} name
+ * @param {{ before?: number[], blocks?: Uint8Array[], after?: number[] }} call
  * @returns {Promise<{ lines: string[][], data: Uint8Array }>}
  */
-export async function run(atari, name, bytes, ...options) {
-    const instance = await instanceOf(atari);
-    const { exports } = instance;
-    const parts = Array.isArray(bytes) ? bytes : [bytes];
-    try {
-        const blocks = copyIn(instance, parts);
-        const result = exports[`harlune_${name}`](...blocks.flatMap((block, i) => [block, parts[i].length]), ...options);
-        for (const block of blocks) exports.harlune_free(block);
+export async function call(atari, name, { before = [], blocks = [], after = [] }) {
+    return guarded(atari, (instance) => {
+        const { exports } = instance;
+        const places = copyIn(instance, blocks);
+        const result = exports[`harlune_${name}`](...before, ...places.flatMap((block, i) => [block, blocks[i].length]), ...after);
+        for (const block of places) exports.harlune_free(block);
         if (!result) throw new Error('The page has no memory left for what it read from this file.');
         return takeResult(instance, result);
+    });
+}
+
+/**
+ * What work(instance) gives, run on the module's instance; a trap drops the instance, and is said
+ * in the page's own words.
+ * @template T
+ * @param {Atari} atari
+ * @param {(instance: any) => T} work
+ * @returns {Promise<T>}
+ */
+export async function guarded(atari, work) {
+    const instance = await instanceOf(atari);
+    try {
+        return work(instance);
     } catch (error) {
         if (!(error instanceof WebAssembly.RuntimeError)) throw error;
         atari.instance = undefined;
@@ -74,13 +100,86 @@ export async function run(atari, name, bytes, ...options) {
     }
 }
 
-// Whether the module's function harlune_NAME, which answers of bytes with 1 or 0, answers 1.
-export async function answers(atari, name, bytes) {
-    const instance = await instanceOf(atari);
-    const [block] = copyIn(instance, [bytes]);
-    const found = instance.exports[`harlune_${name}`](block, bytes.length);
-    instance.exports.harlune_free(block);
-    return found === 1;
+/**
+ * Each line of a result as the object of its record, by the schema's fields, grouped by record.
+ * @param {Schema} schema
+ * @param {string[][]} lines
+ * @returns {Record<string, Fields[]>}
+ */
+export function recordsOf(schema, lines) {
+    /** @type {Record<string, Fields[]>} */
+    const found = {};
+    for (const [name, ...values] of lines) {
+        const fields = schema.records.get(name);
+        if (!fields || fields.length !== values.length) throw new Error(`The Atari module gave a ${name} line that the page does not know.`);
+        (found[name] ??= []).push(Object.fromEntries(fields.map((field, i) => [field, values[i]])));
+    }
+    return found;
+}
+
+/**
+ * What harlune_NAME makes of bytes (or of several blocks), read as records, with options after the
+ * blocks.
+ * @returns {Promise<{ records: Record<string, Fields[]>, data: Uint8Array }>}
+ */
+export async function run(atari, name, bytes, ...options) {
+    const { lines, data } = await call(atari, name, { blocks: Array.isArray(bytes) ? bytes : [bytes], after: options });
+    return { records: recordsOf(atari.schema, lines), data };
+}
+
+// Whether the module's function harlune_NAME, which answers of blocks with 1 or 0, answers 1.
+export function answers(atari, name, blocks) {
+    return guarded(atari, (instance) => {
+        const places = copyIn(instance, blocks);
+        const found = instance.exports[`harlune_${name}`](...places.flatMap((block, i) => [block, blocks[i].length]));
+        for (const block of places) instance.exports.harlune_free(block);
+        return found === 1;
+    });
+}
+
+// The schema as the module gives it: its record, enum, limit and control lines.
+function schemaOf(lines) {
+    /** @type {Schema} */
+    const schema = { records: new Map(), enums: new Map(), limits: new Map(), controls: new Map() };
+    for (const [kind, ...fields] of lines) {
+        if (kind === 'record') {
+            schema.records.set(fields[0], fields.slice(1));
+        } else if (kind === 'enum') {
+            const [type, id, shown, about] = fields;
+            if (!schema.enums.has(type)) schema.enums.set(type, new Map());
+            schema.enums.get(type).set(id, { id, shown, about });
+        } else if (kind === 'limit') {
+            schema.limits.set(fields[0], Number(fields[1]));
+        } else if (kind === 'control') {
+            schema.controls.set(Number(fields[0]), fields[1]);
+        }
+    }
+    return schema;
+}
+
+/** @returns {Promise<Atari>} the module of base64 (deflated), ready to run, with its schema. */
+export async function loadAtari(base64) {
+    /** @type {Atari} */
+    const atari = { compiled: await WebAssembly.compile(decode(base64)), instance: undefined, schema: undefined };
+    atari.schema = schemaOf((await call(atari, 'schema', {})).lines);
+    return atari;
+}
+
+/**
+ * A value of the enumeration `type` by its id.
+ * @param {Atari} atari
+ * @returns {Named}
+ */
+export function named(atari, type, id) {
+    const value = atari.schema.enums.get(type)?.get(id);
+    if (!value) throw new Error(`The Atari module has no ${type} ${id}.`);
+    return value;
+}
+
+// The place of a value in its enumeration, as the module takes it.
+export function placeOf(atari, type, id) {
+    named(atari, type, id);
+    return [...atari.schema.enums.get(type).keys()].indexOf(id);
 }
 
 // A block for the module, laid out as its results are: the sizes of the text and of the data, then

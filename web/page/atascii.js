@@ -49,29 +49,8 @@ export const shapes = new Map([
 // The nearest Unicode characters of the drawn ones, as the Unicode form has them
 // (docs/unicode.md): what is copied, and what a screen reader says of a graphics character.
 const near = new Map([
-    ...[...'♥┣🮇┛┫┓╱╲◢▗◣▝▘🮂▂▖♣┏━╋●▄▎┳┻▌┗␛↑↓←→'].map((text, code) => [code, text]),
+    ...[...'♥┣🮇┛┫┓╱╲◢▗◣▝▘🮂▂▖♣┏━╋●▄▎┳┻▌┗␛↑↓←→'].map((text, code) => /** @type {[number, string]} */ ([code, text])),
     [96, '♦'], [123, '♠'], [124, '|'], [125, '↰'], [126, '◀'], [127, '▶'],
-]);
-
-// The codes that edit the screen, move the cursor or sound the bell when printed, named as
-// printed type-in listings spelt them, in braces; here without the braces, as the Atari module's
-// controlNames gives them. The screen showed each as one glyph, after an escape.
-export const names = new Map([
-    [27, 'ESC'],
-    [28, 'UP'],
-    [29, 'DOWN'],
-    [30, 'LEFT'],
-    [31, 'RIGHT'],
-    [125, 'CLEAR'],
-    [126, 'BACK S'],
-    [127, 'TAB'],
-    [156, 'DEL LINE'],
-    [157, 'INS LINE'],
-    [158, 'CLR TAB'],
-    [159, 'SET TAB'],
-    [253, 'BELL'],
-    [254, 'DEL CHAR'],
-    [255, 'INS CHAR'],
 ]);
 
 export const endOfLine = 155;

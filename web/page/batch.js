@@ -51,6 +51,8 @@ export async function runBatch(items, page) {
     };
     if (view.status.textContent) view.status.textContent = '';
     try {
+        // The zip of all is named first, so that no file takes its name.
+        if (!run.list.zipName) [run.list.zipName] = await run.list.take([{ name: 'harlune.zip' }]);
         await openAll(run, items);
         await convertLeftovers(run, leftovers);
     } finally {

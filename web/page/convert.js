@@ -24,8 +24,13 @@ export async function loadConverter(modules) {
         return at(block, chunk.length);
     }
 
-    // The converted bytes of blob, as a Blob of chunks, telling onProgress how many bytes are done.
-    // first, if given, is the first chunk, already read.
+    /**
+     * The converted bytes of blob, as a Blob of chunks, telling onProgress how many bytes are done.
+     * first, if given, is the first chunk, already read.
+     * @param {{ size: number, slice: (start: number, end: number) => { arrayBuffer: () => Promise<ArrayBuffer> } }} blob
+     * @param {(done: number) => void} [onProgress]
+     * @param {Uint8Array} [first]
+     */
     async function convert(blob, onProgress = () => {}, first = undefined) {
         const parts = [];
         for (let done = 0; done < blob.size; ) {

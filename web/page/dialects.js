@@ -1,15 +1,19 @@
 // What the row of a listed SAVEd program adds: why it was listed as its dialect, and "List as …"
 // for each other dialect that its tokens allow.
+import { named } from './atari.js';
 import { button, element } from './dom.js';
 import { State } from './entries.js';
 
-// { more, actions }; act.listAs(entry, dialect) lists it again.
-export function dialectChoices(entry, act) {
+// { more, actions }; act.listAs(entry, dialect) lists it again. The dialects are the library's,
+// named by its table.
+export function dialectChoices(entry, { act, atari }) {
     if (entry.state !== State.listed) return { more: [], actions: [] };
     const { dialect, reason, allowed } = entry.listed;
     return {
         more: [element('p', reason, 'note')],
-        actions: allowed.filter((other) => other !== dialect)
-            .map((other) => button(`List as ${other}`, () => act.listAs(entry, other), `List as ${other}: ${entry.shown}`)),
+        actions: allowed.filter((other) => other !== dialect).map((other) => {
+            const { shown } = named(atari, 'BasicDialect', other);
+            return button(`List as ${shown}`, () => act.listAs(entry, other), `List as ${shown}: ${entry.shown}`);
+        }),
     };
 }

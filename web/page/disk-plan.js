@@ -2,8 +2,10 @@
 // whether it goes on the disk, the DOS name it takes there and whether it goes on converted to
 // ATASCII, which a person can change; the choices, the words on whether the files fit, the text
 // files' problems, and the button that makes the image, which then downloads.
-import { dosNames } from './atari-disks.js';
+import { named } from './atari.js';
+import { dosNames } from './atari-names.js';
 import { button, counted, element, link, messageOf, revokeIn, sizeText } from './dom.js';
+import { formAnswers, formOf } from './forms.js';
 
 // The text files' problems shown; the others are counted.
 const shownProblems = 20;
@@ -36,12 +38,26 @@ function checkbox(text, checked, label) {
     return { input, shown };
 }
 
-// A file's row: whether it goes on the disk, the DOS name it takes there, and whether it goes on
-// converted to ATASCII (ticked for a PC's text); controls keeps the file's elements.
-function fileRow(file, controls, changed) {
+// Where a PC's text's mark cannot tell its form, the question, asked in its row once: the answer
+// is its entry's, which To Atari takes too.
+function formQuestion(atari, file, changed) {
+    const question = element('p', named(atari, 'MarkTells', 'ask').about, 'note');
+    const [unicode, plain] = formAnswers(atari, file.shown, (form) => {
+        file.entry.form = form;
+        question.remove();
+        changed();
+    });
+    question.append(' ', unicode, ' ', plain);
+    return question;
+}
+
+// A file's row: whether it goes on the disk (not a disk's empty entries, such as its banner's
+// lines), the DOS name it takes there, and for a PC's text whether it goes on converted to ATASCII
+// (ticked), in its form; controls keeps the file's elements.
+function fileRow(atari, file, controls, changed) {
     const row = element('li');
     row.dataset.name = file.shown;
-    const include = checkbox(file.shown, !file.over, `Put ${file.shown} on the disk`);
+    const include = checkbox(file.shown, file.ticked, `Put ${file.shown} on the disk`);
     include.input.disabled = file.over;
     const dosName = element('span', '', 'dos-name');
     const convert = checkbox('Convert to ATASCII', file.pcText, `Convert to ATASCII: ${file.shown}`);
@@ -49,7 +65,10 @@ function fileRow(file, controls, changed) {
     const about = file.over ? 'too big for any Atari disk'
         : file.pcText ? 'text from a PC' : file.atari ? 'from an Atari disk' : 'not text from a PC';
     row.append(include.shown, ' ', dosName, ' ', element('span', `${sizeText(file.size)}, ${about}`, 'note'));
-    if (!file.over) row.append(element('br'), convert.shown);
+    if (file.pcText) {
+        row.append(element('br'), convert.shown);
+        if (!formOf(file.entry)) row.append(formQuestion(atari, file, changed));
+    }
     for (const { input } of [include, convert]) input.addEventListener('change', changed);
     return row;
 }
@@ -100,7 +119,7 @@ async function refreshPlan(plan) {
     const on = files.filter((file) => controls.get(file).include.input.checked);
     const names = await dosNames(plan.panel.atari, on.map((file) => file.name), options.taken);
     if (stale(plan, change)) return;
-    const writing = on.map((file, i) => ({ name: names[i], bytes: file.bytes, text: controls.get(file).convert.input.checked ? 'plain' : undefined }));
+    const writing = on.map((file, i) => ({ name: names[i], bytes: file.bytes, text: controls.get(file).convert.input.checked ? formOf(file.entry) ?? 'by_mark' : undefined }));
     for (const file of files) controls.get(file).dosName.replaceChildren();
     on.forEach((file, i) => {
         controls.get(file).dosName.append('as ', element('code', names[i]), names[i] === file.name ? '' : ', renamed');
@@ -121,7 +140,7 @@ async function makeImage(plan) {
             result.replaceChildren(element('p', error));
             panel.say(error);
         } else {
-            const named = panel.take(options.name());
+            const named = await panel.take(options.name());
             offerImage(result, image, named);
             panel.say(`Made ${named}, with ${counted(plan.ready.length, 'file')}.`);
         }
@@ -162,7 +181,7 @@ export function planDisk(panel, files, { taken = [], attempt, make, name, action
     const list = element('ul', '', 'files disk-files');
     list.setAttribute('aria-label', 'Files for the disk');
     const refresh = () => refreshPlan(plan);
-    list.append(...files.map((file) => fileRow(file, plan.controls, refresh)));
+    list.append(...files.map((file) => fileRow(panel.atari, file, plan.controls, refresh)));
     for (const { input } of choices.flatMap((each) => each.inputs)) input.addEventListener('change', refresh);
     panel.view.body.append(...choices.map((each) => each.set), list, plan.fit, plan.problems, start, plan.result);
     return refresh();

@@ -1,10 +1,10 @@
-// An entry is one file to convert, loose or on a disk image, and what became of it: its state, one
-// of State. The rows and the counts read nothing else.
-import { kindOf, listBasic } from './atari-files.js';
+// An entry is one file to convert, loose, in a zip or on a disk image, and what became of it: its
+// state, one of State. Its kind and what it holds are the report's (atari-files.js); the rows and
+// the counts read nothing else.
+import { listBasic } from './atari-files.js';
 import { chunkSize } from './convert.js';
 import { isReadable } from './kinds.js';
-import { shownPart } from './images.js';
-import { convertedName, listingName, unicodeName } from './names.js';
+import { partsBelow } from './images.js';
 
 // What became of an entry, as its row's data-state says too.
 export const State = Object.freeze({
@@ -22,45 +22,70 @@ export const State = Object.freeze({
     error: 'error',
 });
 
-// A file picked or dropped, or found in a zip: path is where it was, parts its folders and name;
+/**
+ * What the report answered of a file: its kind, a phrase for it, the advice of a kind not
+ * converted unasked, the form that a PC's text's mark tells, and a SAVEd program's listing.
+ * @typedef {{ kind: string, detail: string, advice: string, mark: string,
+ *     listing: import('./atari-files.js').Listing | undefined }} Answer
+ */
+
+const answerOf = ({ kind, detail, advice, mark, listing }) => ({ kind, detail, advice, mark, listing });
+
+// A file picked or dropped, or found in a zip: path is where it was, its last part its name;
 // shown is its path as its row shows it, title as the preview names it.
-export function looseEntry(blob, path, modified) {
+export function looseEntry(blob, path, modified, row = undefined) {
     const parts = path.split('/');
     return {
-        blob, size: blob.size, path, shown: path, title: path, name: parts.at(-1), parts, image: null, modified, damage: '', state: State.waiting, names: {},
+        blob, bytes: undefined, size: blob.size, path, shown: path, title: path,
+        name: parts.at(-1), image: null, modified, damage: row?.damage ?? '', state: State.waiting, names: {},
+        ...(row ? answerOf(row) : {}),
     };
 }
 
-// A file on a disk image: parts its folders on the disk and its name; its own name on the disk,
-// as a download, is taken from the place at once. Its Blob is made when first asked for: most are
-// converted from the bytes read and never downloaded as they are.
-export function diskEntry(found, image, parts, modified, take) {
+// A file in a zip: its bytes, as the module unpacked them.
+export function memberEntry(row, path, modified) {
+    const entry = looseEntry(new Blob([row.bytes]), path, modified, row);
+    entry.bytes = row.bytes;
+    return entry;
+}
+
+// A file on a disk image, the row `at` of its rows: its own name as shown, and its depth; its path
+// is made only when asked for (pathOf). Its Blob is made when first asked for: most are converted
+// from the bytes read and never downloaded as they are.
+export function diskEntry(image, at, modified) {
+    const row = image.rows[at];
     let blob;
     return {
-        bytes: found.bytes,
+        bytes: row.bytes,
         get blob() {
-            blob ??= new Blob([found.bytes]);
+            blob ??= new Blob([row.bytes]);
             return blob;
         },
-        size: found.bytes.length,
-        path: `${image.path}/${parts.join('/')}`,
-        shown: parts.map(shownPart).join('/'),
-        title: `${image.path}/${parts.map(shownPart).join('/')}`,
-        name: found.name,
-        parts: [...image.parts, ...parts],
-        diskParts: parts,
+        size: row.bytes.length,
+        shown: row.name,
+        name: row.name,
+        depth: row.depth,
+        row: at,
         image,
         modified,
         // The date as the disk keeps it, '' when it keeps none.
-        diskDate: found.modified,
-        damage: found.damage,
+        diskDate: row.modified,
+        damage: row.damage,
+        role: row.role,
         state: State.waiting,
-        names: { asItIs: take(found.name) },
+        names: {},
+        ...answerOf(row),
     };
 }
 
-// What the conversion reads: the file's Blob, or for a file on a disk its bytes, sliced as a
-// Blob is, so that no Blob need be made of them.
+// An entry's folders on its disk and its own name, made when a download or a zip needs them.
+export const diskParts = (entry) => partsBelow(entry.image.rows, entry.row);
+
+// Where an entry is: a loose one's path, or a disk's file's, its image's path, its folders and its name.
+export const pathOf = (entry) => (entry.image ? [entry.image.path, ...diskParts(entry)].join('/') : entry.path);
+
+// What the conversion reads: the file's Blob, or for a file on a disk or in a zip its bytes, sliced
+// as a Blob is, so that no Blob need be made of them.
 function sourceOf(entry) {
     const { bytes } = entry;
     if (!bytes) return entry.blob;
@@ -81,52 +106,54 @@ function keepConverted(entry, converted) {
     });
 }
 
-// Text for a PC and data, not converted, are offered as they are; a file on a disk has its name for
-// that already.
-function offerAsItIs(entry, state, take) {
-    if (entry.kind === 'pc' || entry.kind === 'data') entry.names.asItIs ??= take(entry.name);
-    entry.state = state;
+// A listing converted: as one chunk, or a Blob of chunks where it is longer.
+const convertListing = async (converter, listing, blob) =>
+    (listing.length <= chunkSize ? converter.convertChunk(listing) : converter.convert(blob));
+
+// The names that an entry's downloads take, by what they are: each that it lacks, taken now.
+async function nameEntry(entry, take, forms) {
+    const missing = forms.filter((form) => !entry.names[form]);
+    const names = await take(missing.map((form) => ({ name: entry.name, form, yields: yields(entry) })));
+    missing.forEach((form, i) => {
+        entry.names[form] = names[i];
+    });
 }
+
+// A damaged entry, or what an unfinished write left, takes its name after the whole file of that name.
+export const yields = (entry) => Boolean(entry.damage) || entry.role === 'unfinished_write';
+
+// The downloads of an entry converted as it is (anyway, or as text), and of one listed.
+export const convertedForms = (entry) => ['converted', ...(entry.kind === 'text' ? ['unicode'] : [])];
+export const listedForms = ['listing', 'converted', 'unicode'];
 
 export const isZippable = (entry, readableOnly) =>
     (entry.state === State.converted || entry.state === State.listed) && (!readableOnly || isReadable(entry.kind));
 
-// Converts an Atari text; lists a SAVEd program, then converts its listing; converts any other kind
-// only when asked (anyway), and offers it as it is. Its kind is the formats' module's (one rule
-// for the page and the lister). A damaged file is offered as read, and nothing more. first, if
-// given, is the file's first chunk, already read. Sets entry.state, or throws.
-export async function convertEntry(entry, { converter, atari, take }, { first, anyway = false, onProgress } = {}) {
-    if (entry.size === 0 && entry.damage) {
+// Converts an Atari text; takes a SAVEd program's listing, then converts it; converts any other
+// kind only when asked (anyway), and offers it as it is. Its kind is the report's. A damaged file
+// is offered as read, and nothing more. first, if given, is the file's first chunk, already read.
+// Sets entry.state, or throws.
+export async function convertEntry(entry, { converter, take }, { first = undefined, anyway = false, onProgress = undefined } = {}) {
+    if (entry.damage) {
+        if (entry.size) await nameEntry(entry, take, ['as_it_is']);
         entry.state = State.damaged;
         return;
     }
-    first ??= entry.bytes?.subarray(0, chunkSize) ?? new Uint8Array(await entry.blob.slice(0, chunkSize).arrayBuffer());
-    const blob = sourceOf(entry);
-    if (!entry.kind) ({ kind: entry.kind, detail: entry.kindDetail } = await kindOf(atari, first));
-    if (entry.damage) {
-        entry.state = State.damaged;
-    } else if ((entry.kind === 'text' || anyway) && entry.size > 0) {
+    if ((entry.kind === 'text' || anyway) && entry.size > 0) {
+        first ??= entry.bytes?.subarray(0, chunkSize) ?? new Uint8Array(await entry.blob.slice(0, chunkSize).arrayBuffer());
         // A file of one chunk is kept as bytes, a larger one as a Blob of chunks.
-        keepConverted(entry, entry.size <= first.length ? converter.convertChunk(first) : await converter.convert(blob, onProgress, first));
-        entry.names.converted ??= take(convertedName(entry.name));
-        if (entry.kind === 'text') entry.names.unicode ??= take(unicodeName(entry.name));
+        keepConverted(entry, entry.size <= first.length ? converter.convertChunk(first) : await converter.convert(sourceOf(entry), onProgress, first));
+        await nameEntry(entry, take, convertedForms(entry));
         entry.state = State.converted;
-    } else if (entry.kind === 'saved' && entry.size <= chunkSize) {
-        // A SAVEd program is far smaller than a chunk: its addresses are 16 bits.
-        const { dialect, reason, allowed, listing, problems } = await listBasic(atari, first);
-        entry.problems = problems;
-        if (!listing.length) {
-            offerAsItIs(entry, State.flagged, take);
-            return;
-        }
-        entry.listed = { dialect, reason, allowed, listing: new Blob([listing]) };
-        keepConverted(entry, listing.length <= chunkSize ? converter.convertChunk(listing) : await converter.convert(entry.listed.listing));
-        entry.names.listing ??= take(listingName(entry.name));
-        entry.names.converted ??= take(convertedName(entry.name));
-        entry.names.unicode ??= take(unicodeName(entry.name));
+    } else if (entry.kind === 'saved' && entry.listing?.listing.length) {
+        const { listing } = entry.listing;
+        entry.listed = { ...entry.listing, listing: new Blob([listing]) };
+        keepConverted(entry, await convertListing(converter, listing, entry.listed.listing));
+        await nameEntry(entry, take, listedForms);
         entry.state = State.listed;
     } else {
-        offerAsItIs(entry, entry.size === 0 ? State.empty : State.flagged, take);
+        if (entry.kind === 'pc' || entry.kind === 'data' || entry.image) await nameEntry(entry, take, ['as_it_is']);
+        entry.state = entry.size === 0 ? State.empty : State.flagged;
     }
 }
 
@@ -134,9 +161,8 @@ export async function convertEntry(entry, { converter, atari, take }, { first, a
 // their names, and its Unicode form is made again when next asked for.
 export async function listAgain(entry, { converter, atari }, dialect) {
     const bytes = entry.bytes ?? new Uint8Array(await entry.blob.arrayBuffer());
-    const { reason, allowed, listing, problems } = await listBasic(atari, bytes, dialect);
-    entry.problems = problems;
-    entry.listed = { dialect, reason, allowed, listing: new Blob([listing]) };
-    keepConverted(entry, listing.length <= chunkSize ? converter.convertChunk(listing) : await converter.convert(entry.listed.listing));
+    const listed = await listBasic(atari, bytes, dialect);
+    entry.listed = { ...listed, listing: new Blob([listed.listing]) };
+    keepConverted(entry, await convertListing(converter, listed.listing, entry.listed.listing));
     entry.unicode = undefined;
 }

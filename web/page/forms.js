@@ -1,10 +1,30 @@
 // The text forms on the page (docs/unicode.md): an Atari text's Unicode form, to download or to
-// copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari.
+// copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari. A PC's text has one
+// form, which its mark tells or, where it cannot, the person says once: To Atari, Make an Atari disk
+// and Add files to this disk all take it.
+import { named } from './atari.js';
 import { toAtascii, toUnicode } from './atari-text.js';
 import { button, counted, element, laterLink, link, messageOf } from './dom.js';
 import { State } from './entries.js';
 
-const formNames = { unicode: 'the Unicode form', plain: 'plain PC text' };
+/**
+ * The form of a PC's text that goes to the Atari: the one the person said, or the one its mark
+ * tells; none while the person has not said and the mark cannot tell.
+ * @returns {string | undefined}
+ */
+export const formOf = (entry) => entry.form ?? (entry.mark === 'ask' ? undefined : entry.mark);
+
+/**
+ * The buttons that answer which form a text is, named in the library's words, for the file shown.
+ * @returns {HTMLButtonElement[]}
+ */
+export function formAnswers(atari, shown, answer) {
+    return ['unicode', 'plain'].map((form) => {
+        const words = named(atari, 'TextForm', form).shown;
+        const label = words[0].toUpperCase() + words.slice(1);
+        return button(label, () => answer(form), `${label}: ${shown}`);
+    });
+}
 
 // The bytes that the Unicode form is made of: a SAVEd program's listing, or the file.
 async function atasciiOf(entry) {
@@ -18,16 +38,19 @@ export async function unicodeOf(entry, atari) {
     return entry.unicode;
 }
 
-// Reads a file picked or dropped back into ATASCII, in the form given, or else in the one its mark
-// tells, into entry.toAtari: { asking: true } when the page must ask which form it is, else the
-// form read, the problems and the ATASCII as a Blob.
+// Reads a file picked or dropped back into ATASCII, in the form given, which is then its form, or
+// else in the one that formOf gives, into entry.toAtari: { asking: true } when the page must ask
+// which form it is, else the form read, the problems and the ATASCII as a Blob.
 export async function toAtari(entry, { atari, take }, form) {
-    const made = await toAtascii(atari, new Uint8Array(await entry.blob.arrayBuffer()), form);
-    if (made.form === 'unknown') {
+    if (form) entry.form = form;
+    const chosen = formOf(entry);
+    const made = chosen && await toAtascii(atari, new Uint8Array(await entry.blob.arrayBuffer()), chosen);
+    if (!made || made.form === 'by_mark') {
         entry.toAtari = { asking: true };
         return;
     }
-    entry.names.atari ??= take.asAtari(entry.name);
+    entry.form = made.form;
+    entry.names.atascii ??= (await take([{ name: entry.name, form: 'atascii' }]))[0];
     entry.toAtari = { form: made.form, problems: made.problems, blob: new Blob([made.atascii]) };
 }
 
@@ -39,26 +62,25 @@ function problemList(problems) {
 }
 
 // What To Atari made, or the question it asks, or its error: { more, actions }.
-function wentBack(entry, act) {
+function wentBack(entry, { act, atari }) {
     const { toAtari: back, names, shown } = entry;
     if (back.error) {
         return { more: [element('p', `To Atari did not work: ${back.error}. Press To Atari to try again.`)], actions: [] };
     }
     if (back.asking) {
-        const ask = (label, form) => button(label, () => act.toAtari(entry, form), `${label}: ${shown}`);
         return {
-            more: [element('p', 'Which form is this text? It does not start with the Unicode form\'s {ATASCII} line, and the two forms read it differently.')],
-            actions: [ask('The Unicode form', 'unicode'), ask('Plain PC text', 'plain')],
+            more: [element('p', named(atari, 'MarkTells', 'ask').about)],
+            actions: formAnswers(atari, shown, (form) => act.toAtari(entry, form)),
         };
     }
     const { form, problems } = back;
-    const said = `To Atari read it as ${formNames[form]}`
+    const said = `To Atari read it as ${named(atari, 'TextForm', form).shown}`
         + (problems.length ? `, with ${counted(problems.length, 'problem')}:` : ', and every character has an ATASCII one.');
-    const got = link(back.blob, names.atari, `Download ${names.atari}`);
+    const got = link(back.blob, names.atascii, `Download ${names.atascii}`);
     got.dataset.atari = 'made';
     return {
         more: [element('p', said), ...(problems.length ? [problemList(problems)] : []),
-            element('p', `On the Atari, ENTER "D:${names.atari}" reads it as a program typed in.`)],
+            element('p', `On the Atari, ENTER "D:${names.atascii}" reads it as a program typed in.`)],
         actions: [got],
     };
 }
@@ -66,7 +88,8 @@ function wentBack(entry, act) {
 // What the row of a converted text or listing adds: its Unicode form; and for a file picked or
 // dropped, converted or text for a PC, To Atari and what it made. act: unicode(entry),
 // toAtari(entry, form) and report(error).
-export function textForms(entry, act) {
+export function textForms(entry, view) {
+    const { act } = view;
     const { names, state, toAtari: back } = entry;
     const made = names.unicode && (state === State.converted || state === State.listed);
     const unicode = made ? [laterLink(() => act.unicode(entry), names.unicode, `Download ${names.unicode}`, act.report)] : [];
@@ -74,7 +97,7 @@ export function textForms(entry, act) {
     if (entry.image || !(pc || (made && state === State.converted))) return { more: [], actions: unicode };
     const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${entry.shown}`);
     if (!back) return { more: [], actions: [...unicode, again] };
-    const { more, actions } = wentBack(entry, act);
+    const { more, actions } = wentBack(entry, view);
     return { more, actions: [...unicode, ...(back.asking ? [] : [again]), ...actions] };
 }
 

@@ -1,62 +1,46 @@
-// A disk image as the page shows it: what the reader made of it, its entries in the order of the
-// tree of its folders, and why it was refused, if it was.
+// A disk image as the page shows it: what the report made of it, its rows in tree order, and why
+// it was refused, if it was, all in the library's words.
+import { named } from './atari.js';
 
-// Why the reader refused an image, in words that say what to do: it is no image, or an image of a
-// kind that the page does not read, or an image that is damaged, as a whole or in its file system.
-export function refusal({ error, container, damage }) {
-    if (damage) {
-        return `A damaged disk image: ${damage}. What is left is ${error}. Make the image again from the disk, or from another copy, if you can.`;
-    }
-    if (!container) {
-        return `Not a disk image that the page knows: ${error}. If it is one, it may be of a format that only an emulator opens.`;
-    }
-    if (/truncated|cut short/.test(error)) {
-        return `A damaged disk image: ${error}. Make the image again from the disk, or from another copy, if you can.`;
-    }
-    return `A disk image that the page does not read: ${error}. Open it in an emulator.`;
+/**
+ * Why the report did not read an image, in words that say what to do: the error's words and the
+ * reader's, the damage of what was read, and what a person can do.
+ * @param {import('./atari.js').Atari} atari
+ * @param {import('./atari-files.js').ImageAnswer} image
+ */
+export function refusal(atari, { error, why, damage }) {
+    // What an archive's damage left is no answer of its own: the damage is why.
+    const { shown, about } = named(atari, 'ImageError', damage ? 'damaged' : error);
+    return `${shown}: ${damage || why}. ${about}`;
 }
 
-// The entries in tree order, each { entry, depth, parts }: parts its folders' names and its own.
-// Each folder's entries come after it. A folder index that names no folder puts the entry at the
-// top, and folders in a loop come last: every entry gives one row, whatever the
-// names are, and the walk is bounded by the number of entries.
-export function treeOrder(entries) {
-    const inside = entries.map(() => []);
-    const top = [];
-    entries.forEach((entry, index) => {
-        const folder = entry.folder;
-        const known = Number.isInteger(folder) && folder >= 0 && folder < entries.length && folder !== index
-            && entries[folder].isFolder;
-        (known ? inside[folder] : top).push(index);
-    });
-    const seen = new Uint8Array(entries.length);
-    const order = [];
-    const walk = (start) => {
-        const waiting = [[start, 0, []]];
-        while (waiting.length) {
-            const [index, depth, above] = waiting.pop();
-            if (seen[index]) continue;
-            seen[index] = 1;
-            const parts = [...above, entries[index].name];
-            order.push({ entry: entries[index], depth, parts });
-            for (let child = inside[index].length - 1; child >= 0; --child) {
-                waiting.push([inside[index][child], depth + 1, parts]);
-            }
-        }
-    };
-    for (const index of top) walk(index);
-    // Folders in a loop are reached from no entry at the top: they and theirs come last.
-    for (let index = 0; index < entries.length; ++index) walk(index);
-    return order;
+/**
+ * The rows that a row holds, with it first: it and the rows after it that are deeper, each
+ * naming its holder by its place among these, and its depth below the first.
+ * @param {import('./atari-files.js').Row[]} rows
+ * @returns {import('./atari-files.js').Row[]}
+ */
+export function heldBy(rows, at) {
+    let end = at + 1;
+    while (end < rows.length && rows[end].depth > rows[at].depth) ++end;
+    return rows.slice(at, end).map((row, i) => ({ ...row, parent: i ? row.parent - at : -1, depth: row.depth - rows[at].depth }));
 }
 
-// A date as SpartaDOS keeps it ('YYYY-MM-DD HH:MM', local time), as milliseconds; none for ''.
+/**
+ * The names of the rows that hold a row, from the first of rows (not itself) down, and its own.
+ * It takes time in the depth alone, and is asked only for a download or a zip.
+ * @param {{ name: string, parent: number }[]} rows
+ */
+export function partsBelow(rows, at, top = 0) {
+    const parts = [];
+    for (let row = at; row > top && row >= 0; row = rows[row].parent) parts.push(rows[row].name);
+    return parts.reverse();
+}
+
+// A date as a disk or a zip keeps it ('YYYY-MM-DD HH:MM', local time), as milliseconds; none for ''.
 export function dateOf(modified) {
     const found = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/.exec(modified ?? '');
     if (!found) return undefined;
     const [year, month, day, hour, minute] = found.slice(1).map(Number);
     return new Date(year, month - 1, day, hour, minute).getTime();
 }
-
-// A name on a disk as it is shown: a name of blanks only reads as none.
-export const shownPart = (part) => (part.trim() ? part : '(no name)');

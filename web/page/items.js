@@ -1,25 +1,26 @@
-// One item of a pick or drop, opened: a zip, each of its files opened in turn; a disk image, its
-// files listed and converted; or a file, converted. Each row is shown as soon as it is ready.
-import { isDiskImage, readDiskImage } from './atari-files.js';
+// One item of a pick or drop, opened: the report of it (atari-files.js) gives a zip's members, a
+// disk image's files or a loose file, and each is converted in turn. Each row is shown as soon as
+// it is ready.
+import { readWhole, report } from './atari-files.js';
 import { messageOf } from './dom.js';
-import { State, convertEntry, diskEntry, looseEntry } from './entries.js';
-import { dateOf, refusal, treeOrder } from './images.js';
+import { State, convertEntry, diskEntry, looseEntry, memberEntry, yields } from './entries.js';
+import { named } from './atari.js';
+import { dateOf, heldBy, partsBelow, refusal } from './images.js';
 import { addRow, moveBar } from './pace.js';
 import { firstChunk, whole } from './reading.js';
 import { renderEntry, renderImage } from './rows.js';
-import { ZipRefused, isZip, limits, unpack } from './unzip.js';
 
 /**
  * A batch as it runs (batch.js): the page (see main.js), the batch (its entries, and how many of
  * its items wait), the list that it adds to, its rows waiting to join the list, its progress bar,
  * and the bytes of its items done before the one open now.
- * @typedef {{ page: object, batch: object, list: object, rows: object, progress: object, done: number }} Run
+ * @typedef {{ page: any, batch: any, list: any, rows: any, progress: any, done: number }} Run
  */
 
-// A batch runs while it is the page's current one: a newer one supersedes it.
-export const isLive = ({ page, batch }) => page.current === batch;
+// A batch runs while it is the page's current one: a newer one supersedes it, and Clear ends it.
+export const isLive = ({ page, batch, list }) => page.current === batch && page.list === list;
 
-const byPath = (a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+const toolsOf = (run) => ({ ...run.page.tools, take: run.list.take });
 
 // The entry's row, drawn; or, where that fails, the row of its error.
 function showEntry(run, entry) {
@@ -34,7 +35,7 @@ function showEntry(run, entry) {
 
 async function convertIn(run, entry, first, onProgress) {
     try {
-        await convertEntry(entry, { ...run.page.tools, take: run.list.take }, { first, onProgress });
+        await convertEntry(entry, toolsOf(run), { first, onProgress });
     } catch (error) {
         entry.state = State.error;
         entry.error = messageOf(error);
@@ -52,9 +53,15 @@ function addEntries(run, entries) {
     run.batch.entries.push(...entries);
 }
 
-// A disk image or a zip that is not opened, and why, in the list and in a row of its own.
-function refuse(run, path, refused, isZipFile = false) {
-    const container = { path, refused, isZip: isZipFile };
+// A disk image or a zip that is not opened, or a zip's note, in the list and in a row of its own.
+function refuse(run, path, refused, isZip = false) {
+    const container = { path, refused, isZip };
+    run.list.containers.push(container);
+    addRow(run.rows, renderImage(container, run.page.view));
+}
+
+function note(run, path, said) {
+    const container = { path, note: said };
     run.list.containers.push(container);
     addRow(run.rows, renderImage(container, run.page.view));
 }
@@ -67,38 +74,38 @@ export function openUnread(run, item, error) {
     addRow(run.rows, showEntry(run, entry));
 }
 
-// The image that the reader read from item (named name), with an entry for each of its files,
-// each named in the list's place for names, then the name of its zip.
-function imageOf(run, item, name, read) {
+// The image of rows (the image's row first) at path, with an entry for each of its files, each of
+// whose own names is taken at once, the disk's files before what is made of them.
+async function imageOf(run, path, rows, source, modified) {
+    const { image: answer } = rows[0];
     const image = {
-        path: item.path,
-        parts: item.path.split('/'),
-        fileSystem: read.fileSystem,
-        density: read.density,
-        damage: read.damage,
-        tree: treeOrder(read.entries),
-        // Read again when files are added to it, from the file as it was dropped.
-        source: { blob: item.blob, size: item.blob.size },
+        path,
+        parts: path.split('/'),
+        fileSystem: named(run.page.tools.atari, 'FileSystem', answer.fileSystem).shown,
+        density: answer.density,
+        damage: answer.damage,
+        cannotAdd: answer.cannotAdd,
+        addWarning: answer.addWarning,
+        rows,
+        // Read again when files are added to it.
+        source,
+        files: [],
+        zipName: '',
     };
-    for (const each of image.tree) {
-        if (!each.entry.isFolder) {
-            each.file = diskEntry(each.entry, image, each.parts, dateOf(each.entry.modified) ?? item.modified, run.list.take);
-        }
-    }
-    image.files = image.tree.filter((each) => each.file).map((each) => each.file);
-    image.zipName = run.list.take(`${name}.zip`);
+    image.files = rows.flatMap((row, at) => (row.type === 'file' ? [diskEntry(image, at, dateOf(row.modified) ?? modified)] : []));
+    const wanted = image.files.map((entry) => ({ name: entry.name, yields: yields(entry) }));
+    const [zipName, ...names] = await run.list.take([{ name: `${image.parts.at(-1)}.zip` }, ...wanted]);
+    image.zipName = zipName;
+    image.files.forEach((entry, i) => {
+        entry.names.as_it_is = names[i];
+    });
     return image;
 }
 
-async function openImage(run, item, name, bytes) {
-    let read;
-    try {
-        read = await readDiskImage(run.page.tools.atari, bytes);
-    } catch (error) {
-        return refuse(run, item.path, `The page could not read this disk image: ${messageOf(error)}`);
-    }
-    if (read.error) return refuse(run, item.path, refusal(read));
-    const image = imageOf(run, item, name, read);
+async function openImage(run, path, rows, source, modified) {
+    const { image: answer } = rows[0];
+    if (answer.error !== 'none') return refuse(run, path, refusal(run.page.tools.atari, answer));
+    const image = await imageOf(run, path, rows, source, modified);
     run.list.containers.push(image);
     addEntries(run, image.files);
     addRow(run.rows, renderImage(image, run.page.view));
@@ -108,53 +115,60 @@ async function openImage(run, item, name, bytes) {
     }
 }
 
-// Each file of the zip in bytes opened as an item of its own, within budget, which the zips
-// inside it share.
-async function openZip(run, item, bytes, depth, budget) {
-    let files;
-    try {
-        files = unpack(bytes, budget).sort(byPath);
-    } catch (error) {
-        if (!(error instanceof ZipRefused)) throw error;
-        return refuse(run, item.path, `The page did not open this zip: ${error.message}. Unpack it on this computer, and drop the files that you need.`, true);
-    }
-    if (!files.length) return refuse(run, item.path, 'A zip with no files in it: there is nothing to convert.', true);
-    for (const file of files) {
+// A zip's members, from the report's rows after the zip's own, each opened as an item of its own:
+// an image read, a zip inside opened (its rows are among these), a file converted. Its folders
+// show in its files' paths.
+async function openZip(run, item, rows) {
+    const path = (at) => [item.path, ...partsBelow(rows, at)].join('/');
+    for (let at = 0; at < rows.length; ++at) {
         if (!isLive(run)) return;
-        const inner = { blob: file.blob, path: `${item.path}/${file.path}`, modified: item.modified };
-        let first;
-        try {
-            first = await firstChunk(file.blob);
-        } catch (error) {
-            return refuse(run, item.path, `The page could not unpack this zip: ${messageOf(error)}`, true);
+        const row = rows[at];
+        if (row.type === 'zip') {
+            if (row.zip.error) refuse(run, path(at), `The page did not open this zip: ${row.zip.error}. Unpack it on this computer, and drop the files that you need.`, true);
+            const said = [row.zip.note, row.zip.damage && `The zip itself is damaged: ${row.zip.damage}.`].filter(Boolean).join(' ');
+            if (said) note(run, path(at), said);
+        } else if (row.type === 'image') {
+            const held = heldBy(rows, at);
+            await openImage(run, path(at), held, { bytes: row.bytes }, dateOf(row.modified) ?? item.modified);
+            at += held.length - 1;
+        } else if (row.type === 'file') {
+            const entry = memberEntry(row, path(at), dateOf(row.modified) ?? item.modified);
+            addEntries(run, [entry]);
+            await convertIn(run, entry);
+            addRow(run.rows, showEntry(run, entry));
         }
-        await openItem(run, inner, first, depth + 1, budget);
+    }
+    if (!rows.some((row) => row.type !== 'folder' && row.type !== 'zip')) {
+        refuse(run, item.path, 'A zip with no files in it: there is nothing to convert.', true);
     }
 }
 
-// Why a zip inside depth others, or one this large, is not opened; none when it is.
-function zipRefusal(item, depth) {
-    if (depth >= limits.depth) {
-        return `A zip inside ${depth} other zips: the page opens zips only ${limits.depth} deep. Unpack the outer ones, and drop this one.`;
-    }
-    if (item.blob.size > limits.bytes) {
-        return `The page did not open this zip: it is larger than ${limits.bytes >> 20} MiB. Unpack it on this computer, and drop the files that you need.`;
-    }
-    return undefined;
-}
-
-// One item ({ blob, path, modified }), whose first chunk is read: a zip, a disk image or a file,
-// depth zips deep. A file that no zip holds moves the progress bar as it is converted.
-export async function openItem(run, item, first, depth = 0, budget = undefined) {
+// One item ({ blob, path, modified }), whose first chunk is read: the report of it, and each of
+// its rows opened. A file that no zip holds moves the progress bar as it is converted.
+export async function openItem(run, item, first) {
+    const { atari } = run.page.tools;
     const name = item.path.split('/').pop();
-    if (isZip(name, first)) {
-        const refused = zipRefusal(item, depth);
-        if (refused) return refuse(run, item.path, refused, true);
-        return openZip(run, item, await whole(item.blob, first), depth, budget ?? { ...limits });
+    const isWhole = await readWhole(atari, name, first);
+    const mostWhole = atari.schema.limits.get('most_whole');
+    if (isWhole && item.blob.size > mostWhole) {
+        return refuse(run, item.path, `The page did not open this file: it is larger than ${mostWhole >> 20} MiB, the most that it reads whole. Unpack or split it on this computer, and drop the files that you need.`);
     }
-    if (await isDiskImage(run.page.tools.atari, name, first)) return openImage(run, item, name, await whole(item.blob, first));
-    const entry = looseEntry(item.blob, item.path, item.modified);
+    const bytes = isWhole ? await whole(item.blob, first) : first.subarray(0, atari.schema.limits.get('answer_prefix'));
+    let rows;
+    try {
+        rows = await report(atari, name, bytes);
+    } catch (error) {
+        if (!isWhole) return openUnread(run, item, error);
+        return refuse(run, item.path, `The page could not read this file: ${messageOf(error)}`);
+    }
+    const [top] = rows;
+    if (top.type === 'zip') {
+        if (top.zip.error) return refuse(run, item.path, `The page did not open this zip: ${top.zip.error}. Unpack it on this computer, and drop the files that you need.`, true);
+        return openZip(run, item, rows);
+    }
+    if (top.type === 'image') return openImage(run, item.path, rows, { blob: item.blob }, item.modified);
+    const entry = looseEntry(item.blob, item.path, item.modified, top);
     addEntries(run, [entry]);
-    await convertIn(run, entry, first, depth ? undefined : (done) => isLive(run) && moveBar(run.progress, run.done + done));
+    await convertIn(run, entry, first, (done) => isLive(run) && moveBar(run.progress, run.done + done));
     addRow(run.rows, showEntry(run, entry));
 }

@@ -1,30 +1,30 @@
 // The page: wires the files picked or dropped, a batch at a time (batch.js), into a list that
 // grows until it is cleared; when a batch ends, says what it did, offers the zips and previews a
 // text; and reports any error that escapes.
-import { loadAtari } from './atari.js';
-import { controlNames } from './atari-text.js';
+import { loadAtari, named } from './atari.js';
+import { forgetNames, namePlace, takeNames } from './atari-names.js';
 import { runBatch } from './batch.js';
 import { loadConverter } from './convert.js';
 import { counted, messageOf, revokeAll } from './dom.js';
-import { State, convertEntry, isZippable, listAgain } from './entries.js';
+import { State, convertEntry, isZippable, listAgain, pathOf } from './entries.js';
 import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
 import { isReadable } from './kinds.js';
 import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
-import { namePlace } from './names.js';
 import { offerZips } from './offers.js';
 import { drawPreview } from './preview.js';
 import { renderEntry } from './rows.js';
 import { summary } from './status.js';
 
 const previewBytes = 64 * 1024;
+/** @returns {any} the page's element of that id */
 const $ = (id) => document.getElementById(id);
 
-// The list: its entries, its disk images and refused zips (containers), and the names its
-// downloads took.
+// The list: its entries, its disk images and refused zips (containers), and the place of the names
+// that its downloads take (take gives them), the zip of all first.
 function newList() {
-    const take = namePlace();
-    return { entries: [], containers: [], take, zipName: take('harlune.zip') };
+    const place = namePlace();
+    return { entries: [], containers: [], place, take: (wanted) => takeNames(page.tools.atari, place, wanted), zipName: '' };
 }
 
 // The page's elements; the view's own maps from what it shows to the elements that show it; and
@@ -42,6 +42,8 @@ const view = {
     rows: new WeakMap(),
     // Each disk image's place for its zip.
     zipPlaces: new WeakMap(),
+    // The Atari module, for the library's words, once started.
+    atari: undefined,
     act: {
         preview: (entry) => showPreview(entry, { focus: true }).catch(report),
         convertAnyway: (entry) => convertAgain(entry, () => convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true })).catch(report),
@@ -57,7 +59,7 @@ const view = {
 // { converter, atari }, the control codes' names that the Atari module gives, and the disk panel,
 // once started; and the entry previewed.
 const page = {
-    list: newList(),
+    list: undefined,
     current: undefined,
     view,
     tools: undefined,
@@ -86,8 +88,8 @@ async function showPreview(entry, { focus = false } = {}) {
     const bytes = entry.listed || !entry.bytes
         ? new Uint8Array(await shown.slice(0, previewBytes).arrayBuffer()) : entry.bytes.subarray(0, previewBytes);
     const title = $('preview-title');
-    title.textContent = `Preview of ${entry.title}`
-        + (entry.listed ? `, listed as ${entry.listed.dialect}` : '')
+    title.textContent = `Preview of ${pathOf(entry)}`
+        + (entry.listed ? `, listed as ${named(page.tools.atari, 'BasicDialect', entry.listed.dialect).shown}` : '')
         + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : '');
     drawPreview($('preview'), bytes, { names: page.names });
     page.previewed = entry;
@@ -154,6 +156,7 @@ async function goBack(entry, form) {
 
 function clear() {
     page.current = undefined;
+    forgetNames(page.tools.atari, page.list.place);
     page.list = newList();
     revokeAll();
     view.files.replaceChildren();
@@ -197,13 +200,11 @@ function listenForFiles() {
 async function start() {
     const converter = await loadConverter({ simd: HARLUNE_SIMD_MODULE, scalar: HARLUNE_SCALAR_MODULE });
     page.tools = { converter, atari: await loadAtari(HARLUNE_ATARI_MODULE) };
-    // Without them, the preview names the control codes from its own table.
-    page.names = await controlNames(page.tools.atari).catch((error) => {
-        report(error);
-        return undefined;
-    });
+    view.atari = page.tools.atari;
+    page.names = page.tools.atari.schema.controls;
+    page.list = newList();
     page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
-        (name) => page.list.take(name), say);
+        async (name) => (await page.list.take([{ name }]))[0], say);
     $('copy').addEventListener('click', () => copyUnicode(page.previewed, page.tools.atari,
         { note: $('copy-note'), text: $('copy-text') }).catch(report));
     $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));

@@ -2,52 +2,38 @@
 // image that the page read, each planned in the disk panel (disk-plan.js) before it is made; the
 // image made downloads under a name of its own.
 import { addFiles, makeDisk } from './atari-disks.js';
+import { report } from './atari-files.js';
 import { chosenValue, planDisk, radios } from './disk-plan.js';
 import { element, revokeIn } from './dom.js';
-import { State } from './entries.js';
+import { State, pathOf } from './entries.js';
 
-const formats = [
-    { value: 'dos2', label: 'Atari DOS 2.0S, single density' },
-    { value: 'dos25', label: 'Atari DOS 2.5, enhanced density' },
-    { value: 'mydos', label: 'MyDOS, double density' },
-];
-const containers = [
-    { value: 'atr', label: 'ATR, which emulators open' },
-    { value: 'xfd', label: 'XFD, the sectors alone' },
-];
+// The choices of a table of the library's, as the panel offers them.
+const choicesOf = (atari, type) => [...atari.schema.enums.get(type).values()].map(({ id, shown }) => ({ value: id, label: shown }));
+
 // No disk that the page makes holds this much: a bigger file is not read.
 const tooBig = 1 << 20;
-const utf8 = new TextDecoder('utf-8', { fatal: true });
 
-// Text from a PC: UTF-8 with no control characters but tabs, line ends and form feeds. ATASCII's
-// end of line (155) and its inverse video are no UTF-8 on their own.
-export function isPcText(bytes) {
-    if (bytes.some((byte) => (byte < 32 && ![9, 10, 12, 13].includes(byte)) || byte === 127)) return false;
-    try {
-        utf8.decode(bytes);
-        return true;
-    } catch {
-        return false;
-    }
-}
-
-// The list's files that can go onto a disk: all that were read whole.
+// The list's files that can go onto a disk: all that were read whole. Each keeps its entry, whose
+// text's form it shares.
 export const diskSources = (entries) => entries.filter((entry) => entry.state !== State.error && !entry.damage)
     .map((entry) => ({
-        name: entry.name, shown: entry.path, size: entry.size, atari: Boolean(entry.image), bytes: entry.bytes, blob: entry.bytes ? undefined : entry.blob,
+        entry, name: entry.name, shown: pathOf(entry), size: entry.size, atari: Boolean(entry.image), bytes: entry.bytes, blob: entry.bytes ? undefined : entry.blob,
     }));
 
 const bytesOf = async (source) => source.bytes ?? new Uint8Array(await source.blob.arrayBuffer());
 
-const readFiles = (sources) => Promise.all(sources.map(async (source) => {
+// Each source read, with its kind: an entry's from the list, a file picked now the report's. A
+// disk's entry that holds no file (a banner's line, an unfinished write) is not ticked.
+const readFiles = (atari, sources) => Promise.all(sources.map(async (source) => {
     const over = source.size > tooBig;
     const bytes = over ? new Uint8Array(0) : await bytesOf(source);
-    return { ...source, over, bytes, pcText: !over && !source.atari && isPcText(bytes) };
+    const entry = source.entry ?? (over ? { kind: 'data' } : (await report(atari, source.name, bytes))[0]);
+    return { ...source, entry, over, bytes, pcText: !over && !source.atari && entry.kind === 'pc', ticked: !over && (entry.role ?? 'file_or_folder') === 'file_or_folder' };
 }));
 
 /**
  * The panel in view ({ section, title, body }), for one disk at a time: atari is the Atari module,
- * take the list's place for download names, say the status line. Each disk opened in it takes the
+ * take(name) the name that a download takes in the list's place, say the status line. Each disk opened in it takes the
  * next turn, and what an older turn was doing stops.
  */
 export const diskPanel = (view, atari, take, say) => ({ view, atari, take, say, turn: 0 });
@@ -77,6 +63,7 @@ export function closeDiskPanel(panel) {
 // until a person chooses, the smallest disk that they fit on is chosen (the largest when none).
 // The answer of the one chosen.
 async function fitFormats(atari, choice, writing) {
+    const formats = choicesOf(atari, 'DiskLayout');
     const answers = [];
     for (const { value } of formats) answers.push(await makeDisk(atari, writing, { format: value, container: 'atr' }));
     const { inputs } = choice.format;
@@ -95,9 +82,14 @@ async function fitFormats(atari, choice, writing) {
 export async function planNewDisk(panel, sources) {
     const turn = openPanel(panel, 'Make an Atari disk');
     panel.view.body.append(element('p', 'The files below go onto one new disk image. Text from a PC goes on converted to ATASCII, other files as they are: untick what should not be. The disk holds no DOS: boot DOS from another disk and use this one in a second drive, or copy DOS.SYS onto it with DUP.'));
-    const files = await readFiles(sources);
+    const files = await readFiles(panel.atari, sources);
     if (turn !== panel.turn) return;
-    const choice = { format: radios('disk-format', 'DOS and density', formats, 'dos2'), container: radios('disk-container', 'Image', containers, 'atr'), chosen: false };
+    const formats = choicesOf(panel.atari, 'DiskLayout');
+    const choice = {
+        format: radios('disk-format', 'DOS and density', formats, formats[0].value),
+        container: radios('disk-container', 'Image', choicesOf(panel.atari, 'DiskContainer'), 'atr'),
+        chosen: false,
+    };
     // Before the rows' own listeners, which try the disk again at once.
     for (const { input } of choice.format.inputs) {
         input.addEventListener('change', () => {
@@ -125,9 +117,9 @@ async function planPicked(panel, { image, bytes, turn, pick, label }) {
     const sources = [...pick.files].map((file) => ({ name: file.name, shown: file.name, size: file.size, blob: file }));
     pick.value = '';
     label.remove();
-    const files = await readFiles(sources);
+    const files = await readFiles(panel.atari, sources);
     if (turn !== panel.turn) return;
-    const taken = image.tree.filter((each) => each.depth === 0).map((each) => each.entry.name);
+    const taken = image.rows.filter((row) => row.depth === 1).map((row) => row.name);
     const add = (writing) => addFiles(panel.atari, bytes, writing);
     await planDisk(panel, files, { taken, attempt: add, make: add, name: () => addedName(image), action: 'Add them to a copy of the disk' });
 }
@@ -137,10 +129,9 @@ async function planPicked(panel, { image, bytes, turn, pick, label }) {
 export async function planAddedFiles(panel, image) {
     const turn = openPanel(panel, `Add files to ${image.path}`);
     const bytes = await bytesOf(image.source);
-    const { error } = await addFiles(panel.atari, bytes, []);
     if (turn !== panel.turn) return;
-    if (error) {
-        panel.view.body.append(element('p', `The page does not add files to ${image.path}: ${error}`, 'refusal'));
+    if (image.cannotAdd) {
+        panel.view.body.append(element('p', `The page does not add files to ${image.path}: ${image.cannotAdd}`, 'refusal'));
         panel.say(`No files can be added to ${image.path}.`);
         return;
     }
@@ -148,6 +139,7 @@ export async function planAddedFiles(panel, image) {
     Object.assign(pick, { type: 'file', multiple: true, id: 'disk-pick' });
     const label = element('label', 'Choose files to add ', 'pick');
     label.append(pick);
-    panel.view.body.append(element('p', `The files go onto a copy of ${image.path}, which downloads under a name of its own; ${image.path} itself stays as it is.`), label);
+    panel.view.body.append(element('p', `The files go onto a copy of ${image.path}, which downloads under a name of its own; ${image.path} itself stays as it is.`),
+        ...(image.addWarning ? [element('p', image.addWarning, 'note')] : []), label);
     pick.addEventListener('change', () => planPicked(panel, { image, bytes, turn, pick, label }));
 }

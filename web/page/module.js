@@ -7,8 +7,13 @@ export function decode(base64) {
     return inflateSync(Uint8Array.from(atob(base64), (character) => character.charCodeAt(0)));
 }
 
-// A new instance of a compiled module; it imports nothing. at(pointer, size) views its memory.
+/**
+ * A new instance of a compiled module; it imports nothing. at(pointer, size) views its memory.
+ * @param {WebAssembly.Module} compiled
+ * @returns {Promise<{ exports: any, at: (pointer: number, size: number) => Uint8Array }>}
+ */
 export async function instantiate(compiled) {
+    /** @type {any} */
     const { exports } = await WebAssembly.instantiate(compiled, {});
     return { exports, at: (pointer, size) => new Uint8Array(exports.memory.buffer, pointer, size) };
 }

@@ -1,19 +1,31 @@
 // The zips that the list offers: one of all its converted files (each disk image a folder, the
 // loose files under their paths), and one of each disk image's own. Each follows the filter and
 // is made when its button is pressed, then downloads with that click.
+import { zipPaths } from './atari-names.js';
 import { button, counted, element, link, messageOf, revokeIn } from './dom.js';
-import { isZippable } from './entries.js';
-import { convertedName } from './names.js';
+import { diskParts, isZippable, yields } from './entries.js';
 import { makeZip } from './zips.js';
 
-// A converted file as the zip takes it; its Blob is asked for only when the zip is made.
-const zipped = (entry, parts) => ({
-    parts: [...parts.slice(0, -1), convertedName(entry.name)],
-    get blob() {
-        return entry.converted;
-    },
-    modified: entry.modified,
-});
+// A converted file's folders in a zip: in the zip of all, a loose file's path and a disk's file's
+// image with its folders; in an image's own, its folders on the disk.
+const foldersOf = (entry, ofAll) => {
+    if (!entry.image) return entry.path.split('/').slice(0, -1);
+    const inside = diskParts(entry).slice(0, -1);
+    return ofAll ? [...entry.image.parts, ...inside] : inside;
+};
+
+// The converted files as the zip takes them, under the library's paths; each Blob is asked for
+// only when the zip is made.
+async function zipped(atari, entries, ofAll) {
+    const paths = await zipPaths(atari, entries.map((entry) => ({ folders: foldersOf(entry, ofAll), name: entry.name, form: 'converted', yields: yields(entry) })));
+    return entries.map((entry, i) => ({
+        path: paths[i],
+        get blob() {
+            return entry.converted;
+        },
+        modified: entry.modified,
+    }));
+}
 
 // The zip's link, in its button's place, with the focus. The zip downloads at once while the
 // click still counts; a browser may hold back a download that comes a moment after the click, and
@@ -44,10 +56,10 @@ function offer(place, what, say) {
     }
     const start = button(what.label, async () => {
         start.disabled = true;
-        start.textContent = `Zipping ${counted(what.files.length, 'file')}…`;
+        start.textContent = `Zipping ${counted(what.count, 'file')}…`;
         try {
-            const zipped = `Zipped ${counted(what.files.length, 'file')} into ${what.name}`;
-            say(offerLink(place, await makeZip(what.files), what.name)
+            const zipped = `Zipped ${counted(what.count, 'file')} into ${what.name}`;
+            say(offerLink(place, await makeZip(await what.files()), what.name)
                 ? `${zipped}: press its link to download it.` : `${zipped}.`);
         } catch (error) {
             offer(place, what, say);
@@ -61,6 +73,7 @@ function offer(place, what, say) {
 // The offers, made again for the list as it is now, in view.zip and in each disk image's place
 // (view.zipPlaces); readableOnly is the filter.
 export function offerZips(list, readableOnly, view, say) {
+    const { atari } = view;
     const kind = readableOnly ? 'text file' : 'converted file';
     const all = list.entries.filter((entry) => isZippable(entry, readableOnly));
     const sources = new Set(all.map((entry) => entry.image));
@@ -69,7 +82,8 @@ export function offerZips(list, readableOnly, view, say) {
     offer(view.zip, whole && {
         name: list.zipName,
         label: `Zip all ${counted(all.length, kind)} as ${list.zipName}`,
-        files: all.map((entry) => zipped(entry, entry.parts)),
+        count: all.length,
+        files: () => zipped(atari, all, true),
     }, say);
     for (const image of list.containers) {
         if (!image.files) continue;
@@ -77,7 +91,8 @@ export function offerZips(list, readableOnly, view, say) {
         offer(view.zipPlaces.get(image), files.length > 0 && {
             name: image.zipName,
             label: `Zip its ${counted(files.length, kind)} as ${image.zipName}`,
-            files: files.map((entry) => zipped(entry, entry.diskParts)),
+            count: files.length,
+            files: () => zipped(atari, files, false),
         }, say);
     }
 }

@@ -1,6 +1,6 @@
 // Draws ATASCII bytes into an element as the Atari's screen showed them, one cell a character. A
 // view only: nothing here touches what is downloaded.
-import { cell, endOfLine, names as typedInNames, shapes } from './atascii.js';
+import { cell, endOfLine, shapes } from './atascii.js';
 
 // The screen editor's rows, as the Atari's technical reference manual describes them: 40 columns
 // with the OS's left and right margins at columns 2 and 39, so 38 characters on a logical line's
@@ -146,11 +146,12 @@ function drawByte(drawing, byte) {
     }
 }
 
-// names maps a control code's byte to its name, which is shown in braces. Runs of plain characters
+// names maps a control code's byte to its name, which is shown in braces: the library's, as the
+// Atari module gives them; without them, none is shown. Runs of plain characters
 // share one text node, and each stretch of inverse video within a row one span, so that 64 KiB
 // stay quick to draw; the style says where a stretch starts and ends, in words that only a screen
 // reader reads.
-export function drawPreview(element, bytes, { names = typedInNames } = {}) {
+export function drawPreview(element, bytes, { names = new Map() } = {}) {
     const document = element.ownerDocument;
     addShapes(document);
     const drawing = newDrawing(document, names);

@@ -1,11 +1,11 @@
 // The rows of the list: an entry's name, size and kind, a message, and the actions that its state
 // allows; a disk image's row, with a row for each of its folders and files.
+import { named } from './atari.js';
 import { button, counted, element, link, revokeIn, sizeText } from './dom.js';
 import { dialectChoices } from './dialects.js';
 import { State } from './entries.js';
 import { textForms } from './forms.js';
-import { shownPart } from './images.js';
-import { isReadable, kindAdvice, kindLabels } from './kinds.js';
+import { isReadable } from './kinds.js';
 
 const unaffected = 'The other files are not affected.';
 // A message as a sentence, ended by its stop.
@@ -18,10 +18,10 @@ function problemList(problems) {
 }
 
 // What an entry's row says, and the links and buttons it offers, by its state.
-function contents(entry, act) {
+function contents(entry, { act, atari }) {
     const { names, size, state } = entry;
     const blob = () => entry.blob;
-    const asItIs = names.asItIs ? [link(blob, names.asItIs, `Download ${names.asItIs} as it is${entry.image ? ' on the disk' : ''}`)] : [];
+    const asItIs = names.as_it_is ? [link(blob, names.as_it_is, `Download ${names.as_it_is} as it is${entry.image ? ' on the disk' : ''}`)] : [];
     const preview = () => button('Preview', () => act.preview(entry), `Preview ${entry.shown}`);
     switch (state) {
     case State.error:
@@ -31,12 +31,12 @@ function contents(entry, act) {
         };
     case State.damaged:
         return size
-            ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.asItIs, `Download the ${sizeText(size)} that could be read`)] }
-            : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: copy it again from another disk, if you have one. ${unaffected}` };
+            ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.as_it_is, `Download the ${sizeText(size)} that could be read`)] }
+            : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: ${entry.image ? 'copy it again from another disk, if you have one' : 'unpack the zip on this computer, whose tools may read it'}. ${unaffected}` };
     case State.listed: {
-        const { problems } = entry;
+        const { problems } = entry.listed;
         return {
-            message: `Listed as ${entry.listed.dialect}` + (problems.length ? `, with ${counted(problems.length, 'problem')}:` : '.'),
+            message: `Listed as ${named(atari, 'BasicDialect', entry.listed.dialect).shown}` + (problems.length ? `, with ${counted(problems.length, 'problem')}:` : '.'),
             more: problems.length ? [problemList(problems)] : [],
             actions: [link(entry.listed.listing, names.listing, `Download ${names.listing}`),
                 link(() => entry.converted, names.converted, `Download ${names.converted}`), ...asItIs, preview()],
@@ -48,8 +48,8 @@ function contents(entry, act) {
         return { about: 'empty', actions: asItIs };
     case State.flagged:
         return {
-            message: kindAdvice[entry.kind](entry.kindDetail),
-            more: entry.problems?.length ? [problemList(entry.problems)] : [],
+            message: entry.advice,
+            more: entry.listing?.problems.length ? [problemList(entry.listing.problems)] : [],
             actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${entry.shown}`), ...asItIs],
         };
     default:
@@ -59,14 +59,15 @@ function contents(entry, act) {
 
 // The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do.
 export function renderEntry(entry, view) {
-    const { act, rows } = view;
+    const { rows } = view;
     if (!rows.has(entry)) rows.set(entry, element('li'));
     const row = rows.get(entry);
-    const { about, message, more = [], actions = [] } = contents(entry, act);
-    const extras = [textForms(entry, act), dialectChoices(entry, act)];
-    const kind = about ? undefined : kindLabels[entry.kind];
+    const { about, message, more = [], actions = [] } = contents(entry, view);
+    const extras = [textForms(entry, view), dialectChoices(entry, view)];
+    const kind = about || !entry.kind ? undefined : named(view.atari, 'FileKind', entry.kind).shown;
     revokeIn(row);
-    row.dataset.name = entry.path;
+    row.dataset.name = entry.image ? entry.name : entry.path;
+    if (entry.image) atDepth(row, entry.depth);
     row.dataset.state = entry.state;
     row.dataset.kind = about ? 'none' : entry.kind ?? 'none';
     row.dataset.readable = String(isReadable(entry.kind) && !about);
@@ -78,20 +79,27 @@ export function renderEntry(entry, view) {
     return row;
 }
 
+// A disk's row at its depth, which the style indents by: its own name alone is shown.
+function atDepth(row, depth) {
+    row.dataset.depth = String(depth);
+    row.style.setProperty('--depth', String(depth));
+}
+
 // A folder's row, and a disk image's, say 'damaged' and 'error' as an entry's do, and else
-// 'folder' and 'read'.
-function folderRow(image, { entry, parts }) {
+// 'folder' and 'read'. A folder shows its own name at its depth.
+function folderRow({ name, depth, damage }) {
     const row = element('li');
-    row.dataset.name = `${image.path}/${parts.join('/')}`;
-    row.dataset.state = entry.damage ? State.damaged : 'folder';
-    row.append(element('strong', `${parts.map(shownPart).join('/')}/`), ' ', element('span', 'folder'),
-        ...(entry.damage ? [element('p', `Damaged: ${entry.damage}. ${unaffected}`)] : []));
+    row.dataset.name = name;
+    atDepth(row, depth);
+    row.dataset.state = damage ? State.damaged : 'folder';
+    row.append(element('strong', `${name}/`), ' ', element('span', 'folder'),
+        ...(damage ? [element('p', `Damaged: ${damage}. ${unaffected}`)] : []));
     return row;
 }
 
 // A disk image's row: what it is, the place of its zip (which view.zipPlaces keeps), and a row for
-// each of its folders and files in tree order, or why it was not read. Its files' rows are the
-// entries' own.
+// each of its folders and files in tree order; or why it was not read; or, for a zip, what was
+// left out of it. Its files' rows are the entries' own.
 export function renderImage(image, view) {
     const row = element('li', '', 'image');
     row.dataset.name = image.path;
@@ -99,6 +107,11 @@ export function renderImage(image, view) {
     if (image.refused) {
         row.dataset.state = State.error;
         row.append(element('span', 'not read'), element('p', image.refused));
+        return row;
+    }
+    if (image.note) {
+        row.dataset.state = 'note';
+        row.append(element('span', 'zip'), element('p', image.note));
         return row;
     }
     const zipPlace = element('div', '', 'actions zip');
@@ -111,7 +124,8 @@ export function renderImage(image, view) {
     row.append(zipPlace, adding);
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);
-    inside.append(...image.tree.map((each) => (each.file ? renderEntry(each.file, view) : folderRow(image, each))));
+    let file = 0;
+    inside.append(...image.rows.slice(1).map((each) => (each.type === 'folder' ? folderRow(each) : renderEntry(image.files[file++], view))));
     row.append(inside);
     return row;
 }

@@ -1,7 +1,6 @@
-// Every zip that the page makes: files under safe names, none alike, deflated a chunk at a time
-// into a Blob.
+// Every zip that the page makes: files under the paths that the library gave them, deflated a
+// chunk at a time into a Blob.
 import { Zip, ZipDeflate } from 'fflate';
-import { zipPlace } from './names.js';
 
 const chunkSize = 1 << 20;
 // A zip holds local times from 1980 to 2107, which fflate keeps to 2099.
@@ -14,9 +13,9 @@ export function zipTime(time) {
     return Math.min(Math.max(known, earliest), latest);
 }
 
-// A zip Blob of files, each { parts, blob, modified }: parts the folders and the name in it.
+// A zip Blob of files, each { path, blob, modified }: path its place in the zip, safe and unique
+// (zipPaths in atari-names.js).
 export async function makeZip(files) {
-    const place = zipPlace();
     const parts = [];
     let failed;
     let ended;
@@ -32,8 +31,8 @@ export async function makeZip(files) {
         parts.push(new Blob([data]));
         if (final) ended();
     });
-    for (const { parts: path, blob, modified } of files) {
-        const file = new ZipDeflate(place(path), { level: 6 });
+    for (const { path, blob, modified } of files) {
+        const file = new ZipDeflate(path, { level: 6 });
         file.mtime = zipTime(modified);
         zip.add(file);
         if (blob.size === 0) file.push(new Uint8Array(0), true);

@@ -9,9 +9,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
-import { loadAtari } from '../page/atari.js';
-import { kindOf, listBasic, readDiskImage } from '../page/atari-files.js';
-import { treeOrder } from '../page/images.js';
+import { loadAtari, named } from '../page/atari.js';
+import { report } from '../page/atari-files.js';
+import { partsBelow } from '../page/images.js';
 import { readModule, sampleWriter } from './environment.js';
 
 const program = process.env.HARLUNE_NATIVE_ATARI_PROGRAM;
@@ -27,21 +27,21 @@ function atari(args, input) {
 // What the module makes of an image: each entry's path (its folders' names and its own, as the
 // Unicode form spells them), whether it is a folder, its bytes, its kind, and for a SAVEd program
 // its listing and dialect.
-async function byModule(module, bytes) {
-    const disk = await readDiskImage(module, bytes);
-    const entries = [];
-    for (const { entry, parts } of treeOrder(disk.entries)) {
-        const found = { path: parts.join('/'), folder: entry.isFolder, bytes: entry.bytes, damage: entry.damage };
-        if (!entry.isFolder) {
-            found.kind = (await kindOf(module, entry.bytes)).kind;
-            if (found.kind === 'saved') {
-                const { dialect, listing } = await listBasic(module, entry.bytes);
-                found.listed = { dialect, listing };
+async function byModule(module, name, bytes) {
+    const [disk, ...rows] = await report(module, name, bytes);
+    const entries = rows.map((row, i) => {
+        const folder = row.type === 'folder';
+        const found = { path: partsBelow([disk, ...rows], i + 1).join('/'), folder, bytes: row.bytes, damage: row.damage };
+        if (!folder) {
+            found.kind = row.kind;
+            if (row.listing) {
+                const { dialect, listing } = row.listing;
+                found.listed = { dialect: listing.length ? named(module, 'BasicDialect', dialect).shown : '', listing };
             }
         }
-        entries.push(found);
-    }
-    return { error: disk.error, entries };
+        return found;
+    });
+    return { error: disk.image.error === 'none' ? '' : disk.image.why, entries };
 }
 
 // The same, from the program: ls --json for the entries and kinds, cat for each file's bytes,
@@ -76,7 +76,9 @@ function images() {
     const samples = mkdtempSync(join(tmpdir(), 'harlune-cli-agreement-'));
     const made = spawnSync(sampleWriter, [samples]);
     assert.equal(made.status, 0, 'write-samples ran');
-    const found = readdirSync(join(samples, 'disks')).filter((name) => /\.(atr|xfd|dcm)$/.test(name))
+    // Not the disk of folders 32,000 deep, whose paths alone, each of all its folders, run to a
+    // gigabyte.
+    const found = readdirSync(join(samples, 'disks')).filter((name) => /\.(atr|xfd|dcm)$/.test(name) && name !== 'deep.atr')
         .map((name) => join(samples, 'disks', name));
     if (existsSync(corpus)) {
         found.push(...readdirSync(corpus).filter((name) => !name.endsWith('.md')).map((name) => join(corpus, name)));
@@ -94,7 +96,7 @@ test('the page\'s module and harlune-atari give the same entries, bytes, kinds a
     try {
         for (const image of found) {
             const bytes = readFileSync(image);
-            const expected = await byModule(module, bytes);
+            const expected = await byModule(module, image.split('/').pop(), bytes);
             const got = byProgram(image);
             assert.equal(got.error, expected.error, image);
             assert.deepEqual(got.entries.map(({ path, folder, kind, damage }) => ({ path, folder, kind, damage })),

@@ -2,7 +2,7 @@
 // and dropped, every download byte for byte what the writer, the native program or the module give.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { test } from 'node:test';
 import { deflateSync, unzipSync, zipSync } from 'fflate';
@@ -11,6 +11,7 @@ import { listBasic } from '../page/atari-files.js';
 import { toUnicode } from '../page/atari-text.js';
 import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
+import { markPaths, rowAt } from './paths.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
@@ -37,7 +38,12 @@ function filesOf(image) {
 const boot = new Uint8Array(16 + 720 * 128);
 boot.set([0x96, 0x02, 0x80, 0x16, 0x80, 0x00]);
 
-const row = (name) => `li[data-name="${name}"]`;
+const row = rowAt;
+// The status, once the page has said what it did, and each row's path marked.
+async function settled(tab) {
+    await tab.waitForFunction(() => document.getElementById('status').textContent);
+    await markPaths(tab);
+}
 const anchor = (name, file) => `${row(name)} > .actions a[download="${file}"]`;
 
 // Each sample image, what the page says it is, its files that are not converted as text, and the
@@ -136,7 +142,7 @@ eachBrowser((browser, name) => {
         for (const [image, about, notText, dates] of images) {
             const { tab, requests, errors, downloads } = await openPage(browser, page);
             await (await tab.$('#pick')).uploadFile(join(disks, image));
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
+            await settled(tab);
             await checkImage(tab, downloads, image, image, about, notText, dates);
             assert.deepEqual(errors, []);
             assert.deepEqual(requests, []);
@@ -150,7 +156,7 @@ eachBrowser((browser, name) => {
         const zip = zipSync({ 'disks/dos20s.atr': dos20s, 'disks/mydos.atr': mydos, 'more.zip': zipSync({ 'basic.atr': basic }) });
         const { tab, requests, errors, downloads } = await openPage(browser, page);
         await drop(tab, [['samples.zip', zip]]);
-        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        await settled(tab);
         const at = ['samples.zip/disks/dos20s.atr', 'samples.zip/disks/mydos.atr', 'samples.zip/more.zip/basic.atr'];
         const all = new Map();
         for (const [index, [image, about, notText]] of chosen.entries()) {
@@ -179,9 +185,9 @@ eachBrowser((browser, name) => {
         const mydosFiles = filesOf('mydos.atr');
         const cases = [
             ['blank.atr', blank, [
-                ['README.TXT', 'flagged'], ['', 'folder'], ['/GAME.LST', 'converted'], ['/EMPTY.DAT', 'empty'],
-                ['/', 'folder'], ['//OLD.LST', 'converted'], ['LAST.LST', 'converted']],
-            ['_/GAME.LST.txt', '_/_/OLD.LST.txt', 'LAST.LST.txt']],
+                ['README.TXT', 'flagged'], ['(no name)', 'folder'], ['(no name)/GAME.LST', 'converted'], ['(no name)/EMPTY.DAT', 'empty'],
+                ['(no name)/(no name)', 'folder'], ['(no name)/(no name)/OLD.LST', 'converted'], ['LAST.LST', 'converted']],
+            ['(no name)/GAME.LST.txt', '(no name)/(no name)/OLD.LST.txt', 'LAST.LST.txt']],
             ['twice.atr', twice, [
                 ['README.TXT', 'flagged'], ['GAMES', 'folder'], ['GAMES/GAME.LST', 'converted'], ['GAMES/EMPTY.DAT', 'empty'],
                 ['GAMES/OLD', 'folder'], ['GAMES/OLD/OLD.LST', 'converted'], ['LAST.LST', 'converted'], ['GAMES', 'damaged']],
@@ -194,8 +200,8 @@ eachBrowser((browser, name) => {
         for (const [image, bytes, rows, zipped, anyway] of cases) {
             const { tab, errors, downloads } = await openPage(browser, page);
             await drop(tab, [[image, bytes]]);
-            await tab.waitForFunction(() => document.getElementById('status').textContent);
-            assert.deepEqual(await tab.$$eval(`${row(image)} li:not(.problems li)`, (found) => found.map((li) => [li.dataset.name, li.dataset.state])),
+            await settled(tab);
+            assert.deepEqual(await tab.$$eval(`${row(image)} li:not(.problems li)`, (found) => found.map((li) => [li.dataset.path, li.dataset.state])),
                 rows.map(([path, state]) => [`${image}/${path}`, state]), image);
             if (anyway !== undefined) await convertAnyway(tab, `${row(image)} .files > li:nth-child(${anyway + 1})`);
             await tab.screenshot({ path: join(output, `crafted-${image}-${name}.png`), fullPage: true });
@@ -225,7 +231,7 @@ eachBrowser((browser, name) => {
         await drop(tab, [['HELLO.BAS', program('HELLO.BAS')], ['TURBO.BAS', program('TURBO.BAS')],
             ['DAMAGED.BAS', program('DAMAGED.BAS')], ['basic.atr', readFileSync(join(disks, 'basic.atr'))],
             ['HELLO.LST', hello]]);
-        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        await settled(tab);
         assert.equal(await tab.$eval('#status', (p) => p.textContent), '8 of 8 converted, 6 of them listed from SAVEd BASIC. Download each file from its row, or them all in one zip.');
 
         const cases = [
@@ -272,11 +278,11 @@ eachBrowser((browser, name) => {
         // A file named as an image but holding none is read as one, and says why it is none.
         const picture = Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 155, 127]);
         await drop(tab, [['boot.atr', boot], ['damaged.atr', readFileSync(join(disks, 'damaged.atr'))], ['PICTURE.ATR', picture]]);
-        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        await settled(tab);
         assert.equal(await tab.$eval('#status', (p) => p.textContent),
             '0 of 5 converted, 3 not text, 1 empty, 1 damaged, 2 disk images not read. Nothing was converted: each row says why, and what to do.');
         assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-            ['error', 'A disk image that the page does not read: a boot disk: it starts a program by itself and holds no DOS directory. Open it in an emulator.']);
+            ['error', 'A disk image of no DOS\'s files: a boot disk: it starts a program by itself and holds no DOS directory. If it boots, boot it in an emulator.']);
         assert.deepEqual(await tab.$eval(row('PICTURE.ATR'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
             ['error', 'Not a disk image that the page knows: neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
         assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
@@ -291,13 +297,14 @@ eachBrowser((browser, name) => {
         const { tab, requests, downloads } = await openPage(browser, page);
         const saved = program('HELLO.BAS');
         await drop(tab, [['HELLO.BAS', saved], ['TURBO.BAS', program('TURBO.BAS')]]);
-        await tab.waitForSelector(`${row('HELLO.BAS')}[data-state="listed"]`);
-        await tab.waitForSelector(`${row('TURBO.BAS')}[data-state="listed"]`);
+        await tab.waitForSelector('li[data-name="HELLO.BAS"][data-state="listed"]');
+        await tab.waitForSelector('li[data-name="TURBO.BAS"][data-state="listed"]');
+        await markPaths(tab);
         const told = (at) => tab.$eval(row(at), (li) => [li.querySelector(':scope > p').textContent,
             li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll('button')].map((b) => b.textContent)]);
         const expected = async (dialect) => {
             const listed = await listBasic(atari, saved, dialect);
-            return [`Listed as ${listed.dialect}.`, listed.reason];
+            return [`Listed as ${{ atari: 'Atari BASIC', turbo: 'Turbo-BASIC XL' }[listed.dialect]}.`, listed.reason];
         };
         assert.deepEqual(await told('HELLO.BAS'), [...(await expected()), ['Preview', 'To Atari', 'List as Turbo-BASIC XL'].filter((b) => b !== 'To Atari')]);
         assert.match((await told('HELLO.BAS'))[1], /^Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's,/);
@@ -306,9 +313,9 @@ eachBrowser((browser, name) => {
 
         await tab.click(`${row('HELLO.BAS')} button[aria-label="List as Turbo-BASIC XL: HELLO.BAS"]`);
         await tab.waitForFunction((at) => document.querySelector(at).textContent.startsWith('As asked'), {}, `${row('HELLO.BAS')} > p.note`);
-        assert.deepEqual(await told('HELLO.BAS'), [...(await expected('Turbo-BASIC XL')), ['Preview', 'List as Atari BASIC']]);
+        assert.deepEqual(await told('HELLO.BAS'), [...(await expected('turbo')), ['Preview', 'List as Atari BASIC']]);
         assert.equal(await tab.evaluate(() => document.activeElement.download), 'HELLO.BAS.LST');
-        const { listing } = await listBasic(atari, saved, 'Turbo-BASIC XL');
+        const { listing } = await listBasic(atari, saved, 'turbo');
         for (const [file, bytes] of [['HELLO.BAS.LST', Buffer.from(listing)], ['HELLO.BAS.txt', nativeConversion(listing)],
             ['HELLO.BAS.utf8.txt', await unicode(listing)]]) {
             assert.ok(readFileSync(await download(downloads, () => tab.click(anchor('HELLO.BAS', file)))).equals(bytes), file);
@@ -321,7 +328,7 @@ eachBrowser((browser, name) => {
         const archive = readFileSync(join(disks, 'dos20s.dcm'));
         // Its last byte gone, every file is whole; at half its length, no directory is left.
         await drop(tab, [['CUT.ARC', archive.subarray(0, archive.length - 1)], ['half.dcm', archive.subarray(0, archive.length / 2)]]);
-        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        await settled(tab);
         const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
             li.querySelector(':scope > p').textContent]);
         assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
@@ -333,10 +340,52 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
     });
 
+    test('zips as other tools write them: streamed to a pipe, damaged, encrypted, from a Mac, and of folders 32,000 deep', async () => {
+        const { tab, errors } = await openPage(browser, page);
+        const folder = mkdtempSync(join(output, 'zips-'));
+        const hello = program('HELLO.LST');
+        // A zip stored in a zip carries the signatures of its headers in its data; Info-ZIP's zip,
+        // writing to a pipe, gives each member's sizes only after its data.
+        writeFileSync(join(folder, 'INNER.ZIP'), zipSync({ 'A.LST': hello, 'B.LST': hello }, { level: 0 }));
+        writeFileSync(join(folder, 'HELLO.LST'), hello);
+        const zip = (...args) => execFileSync('sh', ['-c', `cd '${folder}' && zip -q ${args.join(' ')} | cat`]);
+        const streamed = zip('-0 -', 'INNER.ZIP HELLO.LST');
+        assert.equal(streamed.readUInt16LE(6) & 8, 8, 'its sizes follow its data');
+        const locked = zip('-P secret -', 'HELLO.LST');
+        // One byte of a stored member's data changed.
+        const crc = Buffer.from(zipSync({ 'BAD.LST': hello }, { level: 0 }));
+        crc[30 + 'BAD.LST'.length + 3] ^= 1;
+        const mac = zipSync({ 'HELLO.LST': hello, '__MACOSX/._HELLO.LST': new Uint8Array(82), '._DISK.ATR': new Uint8Array(82) });
+        const deep = zipSync({ 'deep.atr': readFileSync(join(disks, 'deep.atr')) });
+        await drop(tab, [['STREAMED.ZIP', streamed], ['LOCKED.ZIP', locked], ['CRC.ZIP', crc], ['MAC.ZIP', mac], ['DEEP.ZIP', deep]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent, { timeout: 240000 });
+        const rows = await tab.$$eval('#files > li', (found) => found.map((li) => [li.dataset.name, li.dataset.state]));
+        // In the order of their names, as every drop is.
+        assert.deepEqual(rows, [
+            ['CRC.ZIP/BAD.LST', 'damaged'], ['DEEP.ZIP/deep.atr', 'read'], ['LOCKED.ZIP/HELLO.LST', 'damaged'],
+            ['MAC.ZIP', 'note'], ['MAC.ZIP/HELLO.LST', 'converted'],
+            ['STREAMED.ZIP/HELLO.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/A.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/B.LST', 'converted'],
+        ]);
+        const said = (at) => tab.$eval(`#files > li[data-name="${at}"] > p`, (p) => p.textContent);
+        assert.match(await said('LOCKED.ZIP/HELLO.LST'), /^Damaged: it is encrypted, so it is not unpacked\. Nothing of it could be read/);
+        assert.equal(await tab.$$eval('#files > li[data-name="LOCKED.ZIP/HELLO.LST"] a[download]', (links) => links.length), 0);
+        assert.match(await said('CRC.ZIP/BAD.LST'), /^Damaged: its bytes are not the ones that were zipped, as their check sum \(CRC-32\) is [0-9A-F]{8} where the zip gives/);
+        assert.match(await said('MAC.ZIP'), /^Left out 2 files that macOS adds to the zips that it makes/);
+        // Each folder's row shows its own name at its depth, and the file at the bottom is text.
+        const bottom = '#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
+        assert.deepEqual(await tab.$eval(bottom, (li) => [li.dataset.name, li.dataset.depth, li.dataset.state]), ['DEEP.LST', '32001', 'converted']);
+        assert.equal(await tab.evaluate(() => document.querySelectorAll('#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li[data-state="folder"]').length), 32000);
+        // The page still answers: a file dropped now is converted.
+        await drop(tab, [['AFTER.LST', hello]]);
+        await tab.waitForSelector('#files > li[data-name="AFTER.LST"][data-state="converted"]');
+        assert.deepEqual(errors, []);
+    });
+
     test('a disk listing from the keyboard, at 320 px, light and dark, with no accessibility violation', async () => {
         const { tab, requests, downloads } = await openPage(browser, page);
         await drop(tab, [['basic.atr', readFileSync(join(disks, 'basic.atr'))]]);
         await tab.waitForSelector('#preview-section:not([hidden])');
+        await markPaths(tab);
         await tab.setViewport({ width: 320, height: 640 });
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 

@@ -127,25 +127,28 @@ eachBrowser((browser, name) => {
             ['readme.md', Buffer.from('1 REM\n')],
             ['ODD.TXT', odd],
             ['ASK.TXT', Buffer.from('A{UP}\n')],
+            ['ASKED.TXT', Buffer.from('A{UP}\n')],
+            ['QUESTION.TXT', Buffer.from('A{UP}\n')],
         ]);
         await tab.waitForFunction(() => document.getElementById('status').textContent);
         const back = async (file, lst, press = `${row(file)} button[aria-label="To Atari: ${file}"]`) => {
             await tab.click(press);
             await tab.waitForSelector(anchor(file, lst));
-            assert.equal(await tab.evaluate(() => document.activeElement.download), lst, file);
+            // The focus goes to what it made, once made, as it is when made again.
+            await tab.waitForFunction((made) => document.activeElement.download === made, {}, lst);
             return readFileSync(await download(downloads, () => tab.click(anchor(file, lst))));
         };
-        // Each is text for a PC already, and says so first.
-        const utf8Advice = 'Text for a PC already (UTF-8 text): download it as it is. Converting it would break its characters: byte 155, the Atari\'s end of line, occurs inside many UTF-8 characters.';
-        const lfAdvice = 'Text for a PC already (LF line ends): download it as it is. Converting it would change any byte 155 or 127 in it, which here are not the Atari\'s end of line and tab.';
+        // Each is text for a PC already, and says so first, in the library's words.
+        const utf8Advice = 'Text for a PC already, in UTF-8, the way that PCs write the characters past ASCII: download it as it is. Converting it would break those characters, as byte 155, the Atari\'s end of line, is part of many of them.';
+        const lfAdvice = 'Text for a PC already, with a PC\'s line ends: download it as it is. Converting it would change any byte 155 or 127 in it, which here are not the Atari\'s end of line and tab.';
         const said = (file) => tab.$eval(row(file), (li) => [...li.querySelectorAll(':scope > p, .problems li')].map((p) => p.textContent));
 
         assert.ok((await back('LISTING.LST.utf8.txt', 'LISTING.LST')).equals(Buffer.from(listing)));
         assert.deepEqual(await said('LISTING.LST.utf8.txt'), [utf8Advice, 'To Atari read it as the Unicode form, and every character has an ATASCII one.',
             'On the Atari, ENTER "D:LISTING.LST" reads it as a program typed in.']);
         assert.ok((await back('README.TXT', 'README.LST')).equals(Buffer.from('10 PRINT "HI"\x9b20 END\x9b', 'latin1')));
-        // The same name but for case, numbered as Atari DOS can name it.
-        assert.ok((await back('readme.md', 'README2.LST')).equals(Buffer.from('1 REM\x9b', 'latin1')));
+        // The same name but for case, numbered by the library's DOS names' rule.
+        assert.ok((await back('readme.md', 'README1.LST')).equals(Buffer.from('1 REM\x9b', 'latin1')));
         assert.ok((await back('ODD.TXT', 'ODD.LST')).equals(Buffer.from(`10 REM ?\x9b${'X'.repeat(121)}\x9b`, 'latin1')));
         assert.deepEqual(await said('ODD.TXT'), [
             utf8Advice,
@@ -162,9 +165,11 @@ eachBrowser((browser, name) => {
         assert.equal(await tab.evaluate(() => document.activeElement.getAttribute('aria-label')), 'The Unicode form: ASK.TXT');
         assert.ok((await back('ASK.TXT', 'ASK.LST', `${row('ASK.TXT')} button[aria-label="The Unicode form: ASK.TXT"]`))
             .equals(Buffer.from([65, 28, 155])));
-        await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
-        await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
-        assert.ok((await back('ASK.TXT', 'ASK.LST', `${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`))
+        // Asked once: To Atari again takes the form that the person said.
+        assert.ok((await back('ASK.TXT', 'ASK.LST')).equals(Buffer.from([65, 28, 155])));
+        await tab.click(`${row('ASKED.TXT')} button[aria-label="To Atari: ASKED.TXT"]`);
+        await tab.waitForSelector(`${row('ASKED.TXT')} button[aria-label="Plain PC text: ASKED.TXT"]`);
+        assert.ok((await back('ASKED.TXT', 'ASKED.LST', `${row('ASKED.TXT')} button[aria-label="Plain PC text: ASKED.TXT"]`))
             .equals(Buffer.from('A{UP}\x9b', 'latin1')));
         await tab.setViewport({ width: 800, height: 900 });
         await tab.screenshot({ path: join(output, `to-atari-${name}.png`), fullPage: true });
@@ -172,8 +177,8 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
 
         // What To Atari made and asked, at 320 px, light and dark, with no accessibility violation.
-        await tab.click(`${row('ASK.TXT')} button[aria-label="To Atari: ASK.TXT"]`);
-        await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
+        await tab.click(`${row('QUESTION.TXT')} button[aria-label="To Atari: QUESTION.TXT"]`);
+        await tab.waitForSelector(`${row('QUESTION.TXT')} button[aria-label="Plain PC text: QUESTION.TXT"]`);
         await tab.setViewport({ width: 320, height: 640 });
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
         if (name !== 'chromium') return;

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { axeSource, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
+import { markPaths, rowAt } from './paths.js';
 import { output, page, randomBytes, sampleWriter } from './environment.js';
 
 mkdirSync(output, { recursive: true });
@@ -24,7 +25,8 @@ const lower = text(['notes in lower case', 'x'.repeat(300)]);
 
 const row = (name) => `li[data-name="${name}"]`;
 const panelRow = (name) => `#disk ${row(name)}`;
-const anchor = (name, file) => `${row(name)} > .actions a[download="${file}"]`;
+// A file's download, on a disk found by its path (markPaths).
+const anchor = (path, file) => `${rowAt(path)} > .actions a[download="${file}"]`;
 const statusSays = (tab, words) => tab.waitForFunction((said) => document.getElementById('status').textContent.match(new RegExp(said)), {}, words.source);
 const clear = (tab) => tab.evaluate(() => document.getElementById('clear').click());
 const addButton = (file) => `${row(file)} button[aria-label="Add files to this disk: ${file}"]`;
@@ -96,8 +98,8 @@ function blobFault() {
 // The disks made of the same files in the first test: format, container, the name it downloads
 // under, its size, and what the page says of it, dropped back.
 const madeDisks = [
-    ['dos2', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
-    ['dos2', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
+    ['dos20s', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
+    ['dos20s', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos25', 'atr', 'harlune (2).atr', 16 + 1040 * 128, 'Atari DOS 2.5 disk, enhanced density, 5 files'],
     ['mydos', 'xfd', 'harlune (2).xfd', 720 * 256, 'DOS 2-compatible disk, double density, 5 files'],
 ];
@@ -109,15 +111,16 @@ eachBrowser((browser, name) => {
         await statusSays(tab, /of 5 converted/);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
-        // Each DOS name is shown, every renaming said; a PC's text is ticked to convert, ATASCII and a program not.
+        // Each DOS name is shown, every renaming said; a PC's text is ticked to convert; ATASCII and a
+        // program are not offered it.
         assert.deepEqual(await panelFiles(tab), [
-            ['GAME.COM', 'as GAME.COM', false],
-            ['HELLO.LST', 'as HELLO.LST', false],
+            ['GAME.COM', 'as GAME.COM', null],
+            ['HELLO.LST', 'as HELLO.LST', null],
             ['NOTES.TXT', 'as NOTES.TXT', true],
             ['notes.txt', 'as NOTES1.TXT, renamed', true],
             ['read me.txt', 'as README.TXT, renamed', true],
         ]);
-        assert.equal(await tab.$eval('#disk input[value="dos2"]', (input) => input.checked), true);
+        assert.equal(await tab.$eval('#disk input[value="dos20s"]', (input) => input.checked), true);
         const size = [readMe, notes, lower, hello, binary].reduce((sum, bytes) => sum + bytes.length, 0);
         assert.equal(await tab.$eval('#disk .fit', (p) => p.textContent), `5 files of ${size} bytes before conversion: they fit.`);
         assert.deepEqual(await tab.$$eval('#disk .problems li', (items) => items.map((li) => li.textContent)),
@@ -143,6 +146,7 @@ eachBrowser((browser, name) => {
             const back = await openPage(browser, page);
             await drop(back.tab, [[file, made[i]]]);
             await statusSays(back.tab, /of 5 converted/);
+            await markPaths(back.tab);
             assert.equal(await back.tab.$eval(`${row(file)} > span`, (span) => span.textContent), about);
             const cases = [['README.TXT.txt', readMe], ['NOTES1.TXT.txt', lower], ['NOTES.TXT', notes], ['HELLO.LST', hello], ['GAME.COM', binary]];
             for (const [name, expected] of cases) {
@@ -181,7 +185,7 @@ eachBrowser((browser, name) => {
         await statusSays(tab, /of 3 converted/);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
-        await tab.click('#disk input[value="dos2"]');
+        await tab.click('#disk input[value="dos20s"]');
         await fitIs(tab, /^The files take 960 sectors, and .* has 707 free: make a DOS 2\.5 or MyDOS disk, which hold more, or put some files on a second disk\.$/);
         assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
         // Leaving one off, they fit.
@@ -203,7 +207,7 @@ eachBrowser((browser, name) => {
         await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'new notes.txt'), join(folder, 'ONE.LST'));
         await fitIs(tab, /fit/);
         // ONE.LST is on the disk already: the new one is renamed.
-        assert.deepEqual(await panelFiles(tab), [['new notes.txt', 'as NEWNOTES.TXT, renamed', true], ['ONE.LST', 'as ONE1.LST, renamed', false]]);
+        assert.deepEqual(await panelFiles(tab), [['new notes.txt', 'as NEWNOTES.TXT, renamed', true], ['ONE.LST', 'as ONE1.LST, renamed', null]]);
         const added = readFileSync(await downloadImage(tab, downloads));
         assert.equal(await tab.$eval('#disk .actions a[download]', (a) => a.download), 'dos20s-added.atr');
 
@@ -221,6 +225,7 @@ eachBrowser((browser, name) => {
         // Dropped back, the disk holds its old files and the new ones.
         await drop(tab, [['dos20s-added.atr', added]]);
         await statusSays(tab, /of 12 converted/);
+        await markPaths(tab);
         assert.equal(await tab.$eval(`${row('dos20s-added.atr')} > span`, (span) => span.textContent), 'Atari DOS 2 (2.0S or 2.5) disk, single density, 7 files');
         const text = readFileSync(await download(downloads, () => tab.click(anchor('dos20s-added.atr/NEWNOTES.TXT', 'NEWNOTES.TXT.txt'))));
         assert.ok(text.equals(readMe));
@@ -275,6 +280,50 @@ eachBrowser((browser, name) => {
         });
         const made = readFileSync(await downloadImage(tab, downloads));
         assert.equal(made.length, 16 + 720 * 128);
+    });
+
+    test('a text whose form its mark cannot tell is asked once, and To Atari, Make and Add give it the same bytes, which dropped back are text', async () => {
+        const { tab, downloads } = await openPage(browser, page);
+        // No {ATASCII} mark, and braces: {CLEAR} is the clear-screen code in the Unicode form, seven
+        // characters in plain text.
+        const clearing = text(['10 PRINT "{CLEAR}"', '20 PRINT "READY"']);
+        const atascii = Buffer.from('10 PRINT "\x7d"\x9b20 PRINT "READY"\x9b', 'latin1');
+        await drop(tab, [['CLEAR.TXT', clearing]]);
+        await statusSays(tab, /of 1 converted/);
+        await tab.click(`${row('CLEAR.TXT')} button[aria-label="To Atari: CLEAR.TXT"]`);
+        await (await tab.waitForSelector(`${row('CLEAR.TXT')} button[aria-label="The Unicode form: CLEAR.TXT"]`)).click();
+        await tab.waitForSelector(`${row('CLEAR.TXT')} a[download="CLEAR.LST"]`);
+        const toAtari = readFileSync(await download(downloads, () => tab.click(`${row('CLEAR.TXT')} a[download="CLEAR.LST"]`)));
+        assert.ok(toAtari.equals(atascii));
+        // Make asks nothing more: the row's answer is the text's.
+        await tab.click('#make-disk');
+        await fitIs(tab, /fit/);
+        assert.equal(await tab.$(`${panelRow('CLEAR.TXT')} p.note button`), null);
+        const made = readFileSync(await downloadImage(tab, downloads));
+
+        // Added to a disk, picked anew, it is asked once in its row of the panel.
+        await drop(tab, [['made.atr', made]]);
+        await statusSays(tab, /of 2 converted/);
+        await tab.click(addButton('made.atr'));
+        const folder = mkdtempSync(join(output, 'clear-'));
+        writeFileSync(join(folder, 'AGAIN.TXT'), clearing);
+        await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'AGAIN.TXT'));
+        await fitIs(tab, /say which it is/);
+        await (await tab.waitForSelector(`${panelRow('AGAIN.TXT')} button[aria-label="The Unicode form: AGAIN.TXT"]`)).click();
+        await fitIs(tab, /fit/);
+        const added = readFileSync(await downloadImage(tab, downloads));
+
+        // Dropped back, To Atari's output and the disks' copies are the same bytes, and text.
+        await clear(tab);
+        await drop(tab, [['CLEAR.LST', toAtari], ['added.atr', added]]);
+        await statusSays(tab, /of 3 converted/);
+        await markPaths(tab);
+        assert.equal(await tab.$eval(row('CLEAR.LST'), (li) => li.dataset.kind), 'text');
+        for (const at of ['added.atr/CLEAR.TXT', 'added.atr/AGAIN.TXT']) {
+            assert.equal(await tab.$eval(rowAt(at), (li) => [li.dataset.state, li.dataset.kind].join()), 'converted,text', at);
+            const copy = readFileSync(await download(downloads, () => tab.click(anchor(at, at.split('/')[1]))));
+            assert.ok(copy.equals(atascii), at);
+        }
     });
 
     test('making and adding, at 320 px, light and dark, with no accessibility violation', async (t) => {

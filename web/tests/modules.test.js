@@ -1,10 +1,14 @@
 // The WebAssembly modules under Node: none imports anything, both conversion modules convert as the
-// native program does, and atari.js runs the Atari formats' module: names, kinds, listings, traps.
+// native program does, and atari.js runs the Atari formats' module: its schema, which the page reads
+// every field of, names, kinds, listings, traps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { kindOf, listBasic, readDiskImage } from '../page/atari-files.js';
+import { listBasic, readWhole, report } from '../page/atari-files.js';
+import { namePlace, takeNames, zipPaths } from '../page/atari-names.js';
+import { makeDisk } from '../page/atari-disks.js';
+import { toAtascii } from '../page/atari-text.js';
 import { allBytes, nativeConversion, randomBytes, readModule } from './environment.js';
 
 async function instantiate(name) {
@@ -25,9 +29,9 @@ function convertWith(exports, bytes, offset) {
 
 test('the Atari formats\' module imports nothing and carries no conversion; the conversion modules carry no reader', async () => {
     const atari = await instantiate('atari');
-    assert.equal(typeof atari.harlune_read_disk_image, 'function');
+    assert.equal(typeof atari.harlune_report, 'function');
     assert.equal(atari.harlune_convert, undefined);
-    for (const name of ['simd', 'scalar']) assert.equal((await instantiate(name)).harlune_read_disk_image, undefined);
+    for (const name of ['simd', 'scalar']) assert.equal((await instantiate(name)).harlune_report, undefined);
 });
 
 test('a disk\'s name drawn in ATASCII graphics and inverse video comes out as one field, in the Unicode form', async () => {
@@ -41,9 +45,9 @@ test('a disk\'s name drawn in ATASCII graphics and inverse video comes out as on
     image.set([0x62, 0, 0, 0, 0, 0x9b, 0x09, 0x0a, 0xa0, 0x7b, 0x7d, 0xff, 0x20, 0x41, 0x20, 0x20], sector(361));
     image.set([0x42, 1, 0, 4, 0, ...Buffer.from('FILE    TXT', 'latin1')], sector(361) + 16);
     image.set([1 << 2, 0, 3], sector(4) + 125);
-    const disk = await readDiskImage(atari, image);
-    assert.equal(disk.error, '');
-    assert.deepEqual(disk.entries.map((entry) => [entry.name, entry.bytes.length, entry.damage]),
+    const [disk, ...files] = await report(atari, 'BANNER.ATR', image);
+    assert.equal(disk.image.error, 'none');
+    assert.deepEqual(files.map((file) => [file.name, file.bytes.length, file.damage]),
         [['{EOL}\u2597\u25e3{INV} {/INV}\u2660{CLEAR}{INSERT}.A', 0, ''], ['FILE.TXT', 3, '']]);
 });
 
@@ -53,28 +57,31 @@ test('a disk\'s name drawn in ATASCII graphics and inverse video comes out as on
 // next file would answer it with 0, which the page reports otherwise.
 const trappingModule = Uint8Array.of(
     0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,
-    // types: (i32) -> i32, (i32) -> (), (i32, i32) -> i32
-    0x01, 0x10, 0x03, 0x60, 0x01, 0x7f, 0x01, 0x7f, 0x60, 0x01, 0x7f, 0x00, 0x60, 0x02, 0x7f, 0x7f, 0x01, 0x7f,
-    0x03, 0x04, 0x03, 0x00, 0x01, 0x02,
+    // types: (i32) -> i32, (i32) -> (), (i32, i32) -> i32, () -> i32
+    0x01, 0x14, 0x04, 0x60, 0x01, 0x7f, 0x01, 0x7f, 0x60, 0x01, 0x7f, 0x00, 0x60, 0x02, 0x7f, 0x7f, 0x01, 0x7f,
+    0x60, 0x00, 0x01, 0x7f,
+    0x03, 0x05, 0x04, 0x00, 0x01, 0x02, 0x03,
     0x05, 0x03, 0x01, 0x00, 0x01,
-    0x07, 0x43, 0x04,
+    0x07, 0x4b, 0x05,
     0x06, ...Buffer.from('memory'), 0x02, 0x00,
     0x0d, ...Buffer.from('harlune_alloc'), 0x00, 0x00,
     0x0c, ...Buffer.from('harlune_free'), 0x00, 0x01,
-    0x17, ...Buffer.from('harlune_read_disk_image'), 0x00, 0x02,
+    0x0e, ...Buffer.from('harlune_report'), 0x00, 0x02,
+    0x0e, ...Buffer.from('harlune_schema'), 0x00, 0x03,
     // alloc gives 1024; free does nothing; the reader adds 1 to byte 0, traps if it is then 1,
-    // and else gives 0.
-    0x0a, 0x28, 0x03,
+    // and else gives 0; the schema is the empty block of zeros at 2048.
+    0x0a, 0x2e, 0x04,
     0x05, 0x00, 0x41, 0x80, 0x08, 0x0b,
     0x02, 0x00, 0x0b,
     0x1d, 0x00, 0x41, 0x00, 0x41, 0x00, 0x2d, 0x00, 0x00, 0x41, 0x01, 0x6a, 0x3a, 0x00, 0x00,
     0x41, 0x00, 0x2d, 0x00, 0x00, 0x41, 0x01, 0x46, 0x04, 0x40, 0x00, 0x0b, 0x41, 0x00, 0x0b,
+    0x05, 0x00, 0x41, 0x80, 0x10, 0x0b,
 );
 
 test('a trap in the formats\' module is the page\'s own message, and the next file gets a new instance', async () => {
     const atari = await loadAtari(Buffer.from(deflateSync(trappingModule)).toString('base64'));
     for (let file = 0; file < 2; ++file) {
-        await assert.rejects(readDiskImage(atari, Uint8Array.of(1, 2, 3)), (error) => {
+        await assert.rejects(report(atari, 'DISK.ATR', Uint8Array.of(1, 2, 3)), (error) => {
             assert.match(error.message, /^The page could not read this file: it ran out of memory or met a fault\./);
             return true;
         });
@@ -107,15 +114,74 @@ for (const [name, path] of [['simd', 'simd128'], ['scalar', 'swar']]) {
     });
 }
 
+// Every value that the page reads out of a record, and which it would read as undefined or NaN
+// where its field were missing or moved: the page's side of the schema.
+function expectEveryField(value, path) {
+    assert.notEqual(value, undefined, path);
+    assert.ok(!Number.isNaN(value), path);
+    if (value && typeof value === 'object' && !ArrayBuffer.isView(value)) {
+        for (const [key, inner] of Object.entries(value)) if (!['image', 'zip', 'listing'].includes(key)) expectEveryField(inner, `${path}.${key}`);
+    }
+}
+
+// 10 END, SAVEd: the header's seven words, the name table's 0, the line, the direct-mode line.
+const saved = Uint8Array.from([0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 7, 1, 13, 1, 0, 10, 0, 6, 6, 21, 22, 0, 128, 6, 6, 21, 22]);
+
+// A zip of one stored file, A.TXT of "A", laid out here: its local header, data, directory, end.
+function zipOfOne() {
+    const name = [...Buffer.from('A.TXT')];
+    // Its date 1980-01-01, the CRC-32 of "A" (D3D99E8B), its sizes and its name's.
+    const sizes = [0x21, 0, 0x8b, 0x9e, 0xd9, 0xd3, 1, 0, 0, 0, 1, 0, 0, 0, 5, 0];
+    const local = [0x50, 0x4b, 0x03, 0x04, 20, 0, 0, 0, 0, 0, 0, 0, ...sizes, 0, 0, ...name, 65];
+    const central = [0x50, 0x4b, 0x01, 0x02, 20, 3, 20, 0, 0, 0, 0, 0, 0, 0, ...sizes, ...new Array(16).fill(0), ...name];
+    const end = [0x50, 0x4b, 0x05, 0x06, 0, 0, 0, 0, 1, 0, 1, 0, central.length, 0, 0, 0, local.length, 0, 0, 0, 0, 0];
+    return Uint8Array.from([...local, ...central, ...end]);
+}
+
+test('the page reads every field of every record that the module gives, by the module\'s own schema', async () => {
+    const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
+    assert.deepEqual(atari.schema.records.get('row').slice(0, 4), ['type', 'parent', 'depth', 'name']);
+    const { image } = await makeDisk(atari, [{ name: 'END.BAS', bytes: saved }, { name: 'A.TXT', bytes: Uint8Array.of(65, 155) }]);
+    const rows = await report(atari, 'MADE.ATR', image);
+    for (const [i, row] of rows.entries()) expectEveryField(row, `row ${i}`);
+    expectEveryField(rows[0].image, 'image');
+    expectEveryField(rows[1].listing, 'listing');
+    assert.deepEqual(rows.map((row) => [row.type, row.name, row.kind]), [['image', 'MADE.ATR', ''], ['file', 'END.BAS', 'saved'], ['file', 'A.TXT', 'text']]);
+    assert.deepEqual([rows[0].image.fileSystem, rows[0].image.density, rows[0].image.cannotAdd], ['dos2_compatible', 'single density', '']);
+    expectEveryField(await listBasic(atari, saved, 'turbo'), 'listBasic');
+    expectEveryField(await toAtascii(atari, new TextEncoder().encode('{CLEAR}\n'), 'unicode'), 'toAtascii');
+    expectEveryField(await takeNames(atari, namePlace(), [{ name: 'A.TXT' }]), 'takeNames');
+    expectEveryField(await zipPaths(atari, [{ folders: ['X'], name: 'A.TXT' }]), 'zipPaths');
+    const zip = await report(atari, 'ONE.ZIP', zipOfOne());
+    expectEveryField(zip[0].zip, 'zip');
+    assert.deepEqual(zip.map((row) => [row.type, row.name, row.damage, [...row.bytes]]), [['zip', 'ONE.ZIP', '', [...zipOfOne()]], ['file', 'A.TXT', '', [65]]]);
+    assert.equal(await readWhole(atari, 'ONE.ZIP', Uint8Array.of(0x50, 0x4b)), true);
+    assert.equal(await readWhole(atari, 'A.TXT', Uint8Array.of(65)), false);
+});
+
+// Names are taken in the module's place; a trap drops it, and the next take makes it again of the
+// names taken before, so that no download takes a name twice.
+test('one place gives each name once, ignoring case, and keeps them when a new instance runs', async () => {
+    const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
+    const place = namePlace();
+    const names = (wanted) => takeNames(atari, place, wanted.map((name) => ({ name })));
+    assert.deepEqual(await names(['MC.LST', 'MC.LST', 'mc.lst', 'MC', 'README']), ['MC.LST', 'MC (2).LST', 'mc (3).lst', 'MC', 'README']);
+    atari.instance = undefined;
+    assert.deepEqual(await names(['mc.LST', 'readme']), ['mc (4).LST', 'readme (2)']);
+    assert.deepEqual(await takeNames(atari, place, [{ name: 'readme.txt', form: 'atascii' }, { name: 'Read Me.md', form: 'atascii' }]),
+        ['README.LST', 'README1.LST']);
+});
+
 test('the Atari formats\' module tells each file\'s kind, and lists a SAVEd program as the dialect asked for', async () => {
     const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
     const bytes = (text) => Uint8Array.from(text, (character) => character.charCodeAt(0));
-    // 10 END, SAVEd: the header's seven words, the name table's 0, the line, the direct-mode line.
-    const saved = Uint8Array.from([0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 7, 1, 13, 1, 0, 10, 0, 6, 6, 21, 22, 0, 128, 6, 6, 21, 22]);
+    const kindOf = async (file) => {
+        const [{ kind, detail }] = await report(atari, 'FILE', file);
+        return { kind, detail };
+    };
     const big = new Uint8Array(1 << 20);
     big.set(bytes('10 PRINT\x9b'.repeat(8000)));
     for (const [name, file, kind, detail] of [
-        ['an ATR image', Uint8Array.from([0x96, 0x02, 0x80, 0x16, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]), 'image', 'ATR disk image'],
         ['SAVEd BASIC', saved, 'saved', 'Atari BASIC'],
         ['a binary load file', Uint8Array.from([0xff, 0xff, 0x00, 0x20, 0x01, 0x20, 0xa9, 0x00]), 'binary', 'binary load file'],
         ['ATASCII', bytes('10 PRINT\x9b20 END\x9b'), 'text', 'ATASCII text'],
@@ -123,16 +189,16 @@ test('the Atari formats\' module tells each file\'s kind, and lists a SAVEd prog
         ['UTF-8, whose Û is C3 9B', new TextEncoder().encode('MÛLLER\n'), 'pc', 'UTF-8 text'],
         ['CR LF', bytes('A\r\nB\r\n'), 'pc', 'CR LF line ends'],
         ['zeros', new Uint8Array(1024), 'data', 'neither text nor a program'],
-    ]) assert.deepEqual(await kindOf(atari, file), { kind, detail }, name);
+    ]) assert.deepEqual(await kindOf(file), { kind, detail }, name);
 
     const decided = await listBasic(atari, saved);
-    assert.equal(decided.dialect, 'Atari BASIC');
-    assert.deepEqual(decided.allowed, ['Atari BASIC', 'Turbo-BASIC XL']);
+    assert.equal(decided.dialect, 'atari');
+    assert.deepEqual(decided.allowed, ['atari', 'turbo']);
     assert.match(decided.reason, /^Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's/);
     assert.deepEqual([...decided.listing], [...bytes('10 END \x9b')]);
     assert.deepEqual(decided.problems, []);
-    const asked = await listBasic(atari, saved, 'Turbo-BASIC XL');
-    assert.equal(asked.dialect, 'Turbo-BASIC XL');
+    const asked = await listBasic(atari, saved, 'turbo');
+    assert.equal(asked.dialect, 'turbo');
     assert.match(asked.reason, /^As asked: every keyword/);
 
     // BASIC A+ keeps SAVE as token 29 in the direct-mode line: not listed unless asked for, as either.
@@ -140,10 +206,10 @@ test('the Atari formats\' module tells each file\'s kind, and lists a SAVEd prog
     aPlus[25] = 29;
     aPlus[26] = 15;
     const told = await listBasic(atari, aPlus);
-    assert.deepEqual([told.dialect, told.allowed, told.listing.length], ['', ['Atari BASIC', 'Turbo-BASIC XL'], 0]);
+    assert.deepEqual([told.dialect, told.allowed, told.listing.length], ['decide', ['atari', 'turbo'], 0]);
     assert.match(told.reason, /BASIC A\+/);
-    assert.deepEqual(await kindOf(atari, aPlus), { kind: 'saved', detail: 'BASIC A+, not listed' });
-    await assert.rejects(listBasic(atari, saved, 'BASIC XL'), /does not know BASIC XL/);
+    assert.deepEqual(await kindOf(aPlus), { kind: 'saved', detail: 'BASIC A+, not listed' });
+    await assert.rejects(listBasic(atari, saved, 'basic_xl'), /has no BasicDialect basic_xl/);
 });
 
 // The hex constant's value is kept as a floating-point number; one of more than five digits is no

@@ -77,10 +77,10 @@ function slowReads() {
 function faults() {
     window.faults = { listing: true, render: true, zip: false };
     const { decode } = TextDecoder.prototype;
-    // The lister's answer, which starts with the dialect listed, and no other reader's.
+    // The report of a loose SAVEd program, with its listing, and no other answer.
     TextDecoder.prototype.decode = function (...args) {
         const text = decode.apply(this, args);
-        if (window.faults.listing && text.startsWith('Atari BASIC\t')) throw new Error('injected listing fault');
+        if (window.faults.listing && /^row\tfile\t[^\n]*\tsaved\t/.test(text)) throw new Error('injected listing fault');
         return text;
     };
     const { replaceChildren } = Element.prototype;

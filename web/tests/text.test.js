@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { controlNames, toAtascii, toUnicode } from '../page/atari-text.js';
+import { toAtascii, toUnicode } from '../page/atari-text.js';
 import { allBytes, randomBytes, readModule } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
@@ -27,8 +27,8 @@ test('the Unicode form spells the bytes as the Atari showed them and gives every
     await expectRoundTrip(randomBytes(1 << 18));
 });
 
-test('the control codes\' names come from the module', async () => {
-    assert.deepEqual(await controlNames(atari), new Map([
+test('the control codes\' names come from the module', () => {
+    assert.deepEqual(atari.schema.controls, new Map([
         [27, 'ESC'], [28, 'UP'], [29, 'DOWN'], [30, 'LEFT'], [31, 'RIGHT'], [125, 'CLEAR'], [126, 'BACK S'],
         [127, 'TAB'], [156, 'DEL LINE'], [157, 'INS LINE'], [158, 'CLR TAB'], [159, 'SET TAB'], [253, 'BELL'],
         [254, 'DELETE'], [255, 'INSERT'],
@@ -44,8 +44,8 @@ test('text goes back to ATASCII in the form named or marked, with its problems',
         { line: 2, column: 0, text: 'the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it' },
     ]);
 
-    assert.deepEqual(await toAtascii(atari, utf8('A{UP}')), { form: 'unknown', atascii: new Uint8Array(), problems: [] });
+    assert.deepEqual(await toAtascii(atari, utf8('A{UP}')), { form: 'by_mark', atascii: new Uint8Array(), problems: [] });
     assert.deepEqual([...(await toAtascii(atari, utf8('A{UP}'), 'unicode')).atascii], [65, 28]);
     assert.deepEqual([...(await toAtascii(atari, utf8('A\t'))).atascii], [65, 127]);
-    await assert.rejects(toAtascii(atari, utf8('A'), 'latin-1'), /no text form named latin-1/);
+    await assert.rejects(toAtascii(atari, utf8('A'), 'latin-1'), /has no TextForm latin-1/);
 });

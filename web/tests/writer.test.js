@@ -4,8 +4,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { addFiles, dosNames, makeDisk } from '../page/atari-disks.js';
-import { readDiskImage } from '../page/atari-files.js';
+import { addFiles, makeDisk } from '../page/atari-disks.js';
+import { report } from '../page/atari-files.js';
+import { dosNames } from '../page/atari-names.js';
 import { randomBytes, readModule } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
@@ -88,7 +89,7 @@ function expectFiles(found, files) {
 }
 
 for (const [format, sizes, files] of [
-    ['dos2', { atr: 16 + 720 * 128, xfd: 720 * 128 }, sample.slice(0, 4)],
+    ['dos20s', { atr: 16 + 720 * 128, xfd: 720 * 128 }, sample.slice(0, 4)],
     ['dos25', { atr: 16 + 1040 * 128, xfd: 1040 * 128 }, sample],
     ['mydos', { atr: 16 + 384 + 717 * 256, xfd: 720 * 256 }, sample],
 ]) {
@@ -99,10 +100,10 @@ for (const [format, sizes, files] of [
             assert.equal(made.image.length, sizes[container]);
             const own = readDos2(made.image);
             expectFiles(own.files, files);
-            const read = await readDiskImage(atari, made.image);
-            assert.equal(read.error, '');
-            assert.ok(read.entries.every(({ damage }) => damage === ''));
-            expectFiles(read.entries, files);
+            const [disk, ...entries] = await report(atari, 'MADE.ATR', made.image);
+            assert.equal(disk.image.error, 'none');
+            assert.ok(entries.every(({ damage }) => damage === ''));
+            expectFiles(entries, files);
             if (format === 'dos25') {
                 const large = own.files.find(({ name }) => name === 'LARGE.DAT');
                 assert.ok(Math.max(...large.chain) > 720 && !large.chain.includes(720));
@@ -116,7 +117,7 @@ for (const [format, sizes, files] of [
             assert.equal(added.error, '');
             const after = readDos2(added.image);
             expectFiles(after.files, [...files, ...more]);
-            expectFiles((await readDiskImage(atari, added.image)).entries, [...files, ...more]);
+            expectFiles((await report(atari, 'ADDED.ATR', added.image)).slice(1), [...files, ...more]);
             // Only the new files' sectors, the directory and the VTOCs differ.
             const newSectors = new Set(after.files.filter(({ name }) => more.some((file) => file.name === name)).flatMap(({ chain }) => chain));
             const before = sectorsOf(made.image);
