@@ -21,7 +21,7 @@ inline constexpr std::array<Named<TextForm>, 3> text_forms = {{
 }};
 
 inline constexpr std::array<Named<DiskLayout>, 3> disk_layouts = {{
-    {DiskLayout::dos20s, "dos20s", "Atari DOS 2.0S, single density"},
+    {DiskLayout::dos2, "dos2", "Atari DOS 2.0S, single density"},
     {DiskLayout::dos25, "dos25", "Atari DOS 2.5, enhanced density"},
     {DiskLayout::mydos, "mydos", "MyDOS, double density"},
 }};

@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         const std::string number = std::to_string(n);
         using harlune::DiskContainer;
         using harlune::DiskLayout;
-        written = write(folder / ("dos20s-" + number + ".atr"), made(n, DiskLayout::dos20s, DiskContainer::atr, large))
+        written = write(folder / ("dos20s-" + number + ".atr"), made(n, DiskLayout::dos2, DiskContainer::atr, large))
             && written;
         written = write(folder / ("dos25-" + number + ".atr"), made(n, DiskLayout::dos25, DiskContainer::atr, large))
             && written;
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
             && written;
         const harlune::test::SpartaSample& disk = sparta[n % sparta.size()];
         written = write(folder / ("sparta-" + number + ".atr"), disk.writer.atr(disk.short_boot)) && written;
-        const Bytes sectors = made(n, DiskLayout::dos20s, DiskContainer::xfd, large);
+        const Bytes sectors = made(n, DiskLayout::dos2, DiskContainer::xfd, large);
         written
             = write(folder / ("dcm-" + number + ".dcm"), harlune::test::pack_dcm(sectors, 128, 0, 1 + n % 3).archive)
             && written;

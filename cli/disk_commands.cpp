@@ -8,6 +8,7 @@
 
 #include "disk/read.hpp"
 #include "file_kind.hpp"
+#include "named_choices.hpp"
 #include "writer/disk_writer.hpp"
 #include "writer/dos_names.hpp"
 
@@ -95,24 +96,10 @@ int write_image(const std::string& path, std::span<const unsigned char> image, b
     return status_ok;
 }
 
-std::optional<DiskLayout> layout_named(std::string_view name)
-{
-    if (name == "dos2") {
-        return DiskLayout::dos20s;
-    }
-    if (name == "dos25") {
-        return DiskLayout::dos25;
-    }
-    if (name == "mydos") {
-        return DiskLayout::mydos;
-    }
-    return std::nullopt;
-}
-
 int run_make(const Parsed& parsed)
 {
     const std::optional<std::string> output = parsed.value("-o");
-    const std::optional<DiskLayout> layout = layout_named(parsed.value("--format").value_or("dos2"));
+    const std::optional<DiskLayout> layout = by_id<DiskLayout>(parsed.value("--format").value_or("dos2"));
     if (!output) {
         return wrong_usage(make_command, "-o NEW names the disk to make");
     }

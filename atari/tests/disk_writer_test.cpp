@@ -142,8 +142,8 @@ std::vector<Made> made_cases()
     std::vector<NamedBytes> large = small;
     large.push_back({"LARGE.TXT", pattern(800 * 125, 6)});
     return {
-        {DiskLayout::dos20s, DiskContainer::atr, 16 + 720 * 128, "single density", 707, small},
-        {DiskLayout::dos20s, DiskContainer::xfd, 720 * 128, "single density", 707, small},
+        {DiskLayout::dos2, DiskContainer::atr, 16 + 720 * 128, "single density", 707, small},
+        {DiskLayout::dos2, DiskContainer::xfd, 720 * 128, "single density", 707, small},
         {DiskLayout::dos25, DiskContainer::atr, 16 + 1040 * 128, "enhanced density", 1010, large},
         {DiskLayout::dos25, DiskContainer::xfd, 1040 * 128, "enhanced density", 1010, large},
         {DiskLayout::mydos, DiskContainer::atr, 16 + 3 * 128 + 717 * 256, "double density", 708, large},
@@ -200,7 +200,7 @@ TEST(DiskWriter, MakesDisksOfEachLayoutThatReadBackFileForFile)
 TEST(DiskWriter, WritesChainsEntriesAndTheVtocAsDos)
 {
     const std::vector<NamedBytes> files{{"A.TXT", pattern(126, 7)}, {"B", {}}};
-    const WrittenImage written = harlune::make_disk(to_write(files), DiskLayout::dos20s, DiskContainer::xfd);
+    const WrittenImage written = harlune::make_disk(to_write(files), DiskLayout::dos2, DiskContainer::xfd);
     ASSERT_EQ(written.error, "");
     const Sectors disk = sectors_of(written.image);
     const std::span<const unsigned char> directory = disk.sector(361);
@@ -293,8 +293,8 @@ TEST(DiskWriter, RefusesWhatDoesNotFitBeforeMakingAnything)
         std::string error; // "" when it fits
     };
     const std::vector<Case> cases{
-        {DiskLayout::dos20s, {{"ALL.DAT", pattern(707 * 125, 1)}}, ""},
-        {DiskLayout::dos20s, {{"ALL.DAT", pattern(707 * 125 + 1, 1)}},
+        {DiskLayout::dos2, {{"ALL.DAT", pattern(707 * 125, 1)}}, ""},
+        {DiskLayout::dos2, {{"ALL.DAT", pattern(707 * 125 + 1, 1)}},
             "The files take 708 sectors, and a DOS 2.0S disk has 707 free: make a DOS 2.5 or MyDOS disk, which hold "
             "more, or put some files on a second disk."},
         {DiskLayout::dos25, {{"ALL.DAT", pattern(1010 * 125, 1)}}, ""},
@@ -303,13 +303,13 @@ TEST(DiskWriter, RefusesWhatDoesNotFitBeforeMakingAnything)
         {DiskLayout::mydos, {{"ALL.DAT", pattern(708 * 253, 1)}}, ""},
         {DiskLayout::mydos, {{"ALL.DAT", pattern(708 * 253 + 1, 1)}},
             "The files take 709 sectors, and a MyDOS disk has 708 free: put some files on a second disk."},
-        {DiskLayout::dos20s, numbered(64, 1), ""},
-        {DiskLayout::dos20s, numbered(65, 1),
+        {DiskLayout::dos2, numbered(64, 1), ""},
+        {DiskLayout::dos2, numbered(65, 1),
             "65 files are more than the 64 that a DOS directory holds: put the others on a second disk."},
-        {DiskLayout::dos20s, {{"game.bas", {}}},
+        {DiskLayout::dos2, {{"game.bas", {}}},
             "game.bas is not a DOS name (up to eight letters and digits, the first a letter, then up to three after "
             "a dot): rename it as the proposed DOS names do."},
-        {DiskLayout::dos20s, {{"GAME.BAS", {}}, {"GAME.BAS", {}}},
+        {DiskLayout::dos2, {{"GAME.BAS", {}}, {"GAME.BAS", {}}},
             "Two files would be named GAME.BAS on the disk: give each its own name."},
     };
     for (const Case& test : cases) {
@@ -467,12 +467,12 @@ TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
     const Sectors disk = sectors_of(dos20s);
     const std::size_t first_used = word_at(disk.sector(361), 3 + 16);
     const WrittenImage full
-        = harlune::make_disk(to_write({{"ALL.DAT", pattern(707 * 125, 1)}}), DiskLayout::dos20s, DiskContainer::atr);
+        = harlune::make_disk(to_write({{"ALL.DAT", pattern(707 * 125, 1)}}), DiskLayout::dos2, DiskContainer::atr);
     const WrittenImage full25
         = harlune::make_disk(to_write({{"ALL.DAT", pattern(1010 * 125, 1)}}), DiskLayout::dos25, DiskContainer::atr);
-    const WrittenImage sixty = harlune::make_disk(to_write(numbered(60, 1)), DiskLayout::dos20s, DiskContainer::atr);
-    const WrittenImage three = harlune::make_disk(to_write(numbered(3, 1)), DiskLayout::dos20s, DiskContainer::atr);
-    const WrittenImage empty = harlune::make_disk({}, DiskLayout::dos20s, DiskContainer::atr);
+    const WrittenImage sixty = harlune::make_disk(to_write(numbered(60, 1)), DiskLayout::dos2, DiskContainer::atr);
+    const WrittenImage three = harlune::make_disk(to_write(numbered(3, 1)), DiskLayout::dos2, DiskContainer::atr);
+    const WrittenImage empty = harlune::make_disk({}, DiskLayout::dos2, DiskContainer::atr);
     // Entry 4 (GAME.BAS) as never used: DOS reads no further, so GAME.COM in entry 5 is not there.
     const std::vector<unsigned char> hidden = with_byte(dos20s, 361, 4 * 16, 0);
     // Cut after sector 600, where no file reaches, while the ATR header gives 720 sectors.

@@ -149,7 +149,7 @@ WrittenImage make_disk(std::span<const FileToWrite> files, DiskLayout disk_layou
     }
     const Plan plan = plan_for(volume, files);
     error = overfull(plan, layout.name, "free",
-        disk_layout == DiskLayout::dos20s
+        disk_layout == DiskLayout::dos2
             ? "make a DOS 2.5 or MyDOS disk, which hold more, or put some files on a second disk."
             : "put some files on a second disk.");
     if (!error.empty()) {

@@ -15,7 +15,7 @@ namespace harlune {
 
 // DOS 2.0S single density (720 sectors of 128 bytes), DOS 2.5 enhanced density (1040 of 128) or
 // MyDOS double density (720 of 256).
-enum class DiskLayout { dos20s, dos25, mydos };
+enum class DiskLayout { dos2, dos25, mydos };
 enum class DiskContainer { atr, xfd };
 
 struct FileToWrite {

@@ -216,7 +216,7 @@ TEST(Samples, MakeAndAdd)
     const FileToWrite file{"BIG.DAT", read_bytes(work / "BIG.DAT")};
     EXPECT_EQ(big.err,
         "harlune-atari: " + work / "big.atr" + ": "
-            + make_disk({&file, 1}, DiskLayout::dos20s, DiskContainer::atr).error + "\n");
+            + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error + "\n");
     EXPECT_FALSE(fs::exists(work / "big.atr"));
 
     // Added in place, and into a copy that leaves the image as it was.

@@ -29,11 +29,11 @@ const filesBlock = (lines, files) =>
     block([...lines, ...files.map(({ name, bytes }) => [name, String(bytes.length)])], files.map(({ bytes }) => bytes));
 
 // A new disk of the files, each { name, bytes, text }: a DOS name (see dosNames), its bytes, and
-// whether it is text to convert (see onDisk). format: an id of DiskLayout ('dos20s', 'dos25',
+// whether it is text to convert (see onDisk). format: an id of DiskLayout ('dos2', 'dos25',
 // 'mydos'); container: one of DiskContainer ('atr', 'xfd').
 // The image, or the error that says why none was made (then the image is empty), and the text
 // files' problems.
-export async function makeDisk(atari, files, { format = 'dos20s', container = 'atr' } = {}) {
+export async function makeDisk(atari, files, { format = 'dos2', container = 'atr' } = {}) {
     const { error, converted, problems } = await onDisk(atari, files);
     if (error) return { error, image: new Uint8Array(0), problems: [] };
     const { records, data } = await run(atari, 'make_disk', filesBlock([[format, container]], converted));

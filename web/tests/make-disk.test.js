@@ -98,8 +98,8 @@ function blobFault() {
 // The disks made of the same files in the first test: format, container, the name it downloads
 // under, its size, and what the page says of it, dropped back.
 const madeDisks = [
-    ['dos20s', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
-    ['dos20s', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
+    ['dos2', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
+    ['dos2', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos25', 'atr', 'harlune (2).atr', 16 + 1040 * 128, 'Atari DOS 2.5 disk, enhanced density, 5 files'],
     ['mydos', 'xfd', 'harlune (2).xfd', 720 * 256, 'DOS 2-compatible disk, double density, 5 files'],
 ];
@@ -120,7 +120,7 @@ eachBrowser((browser, name) => {
             ['notes.txt', 'as NOTES1.TXT, renamed', true],
             ['read me.txt', 'as README.TXT, renamed', true],
         ]);
-        assert.equal(await tab.$eval('#disk input[value="dos20s"]', (input) => input.checked), true);
+        assert.equal(await tab.$eval('#disk input[value="dos2"]', (input) => input.checked), true);
         const size = [readMe, notes, lower, hello, binary].reduce((sum, bytes) => sum + bytes.length, 0);
         assert.equal(await tab.$eval('#disk .fit', (p) => p.textContent), `5 files of ${size} bytes before conversion: they fit.`);
         assert.deepEqual(await tab.$$eval('#disk .problems li', (items) => items.map((li) => li.textContent)),
@@ -185,7 +185,7 @@ eachBrowser((browser, name) => {
         await statusSays(tab, /of 3 converted/);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
-        await tab.click('#disk input[value="dos20s"]');
+        await tab.click('#disk input[value="dos2"]');
         await fitIs(tab, /^The files take 960 sectors, and .* has 707 free: make a DOS 2\.5 or MyDOS disk, which hold more, or put some files on a second disk\.$/);
         assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
         // Leaving one off, they fit.

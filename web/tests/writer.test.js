@@ -89,7 +89,7 @@ function expectFiles(found, files) {
 }
 
 for (const [format, sizes, files] of [
-    ['dos20s', { atr: 16 + 720 * 128, xfd: 720 * 128 }, sample.slice(0, 4)],
+    ['dos2', { atr: 16 + 720 * 128, xfd: 720 * 128 }, sample.slice(0, 4)],
     ['dos25', { atr: 16 + 1040 * 128, xfd: 1040 * 128 }, sample],
     ['mydos', { atr: 16 + 384 + 717 * 256, xfd: 720 * 256 }, sample],
 ]) {
