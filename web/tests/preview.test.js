@@ -224,6 +224,46 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
     });
 
+    test('letters fill their cells, centred, so that words read as words, in normal and inverse video', async () => {
+        const { tab } = await openPage(browser, page);
+        await tab.setViewport({ width: 1000, height: 600, deviceScaleFactor: 1 });
+        const word = 'FastBasic';
+        await showPreview(tab, 'WORDS.LST', [...Buffer.from(word), 155, ...Buffer.from(word).map((byte) => byte | 0x80), 155]);
+        const { preview, lines } = await tab.evaluate(grid);
+        const shot = join(output, `preview-words-${name}.png`);
+        await (await tab.$('#preview')).screenshot({ path: shot });
+        const lit = litPixels(readFileSync(shot));
+        lines.forEach((line, inverse) => {
+            const cells = line.rows[0].cells;
+            assert.equal(cells.map((cell) => cell.text).join(''), word);
+            const width = cells[0].right - cells[0].left;
+            const dot = width / 8;
+            // Each letter's ink: the first and last columns of its cell with a pixel of the text's colour.
+            const inks = cells.map((cell) => {
+                const columns = [];
+                for (let x = Math.ceil(cell.left); x < cell.right; ++x) {
+                    for (let y = Math.ceil(line.top); y < line.bottom; ++y) {
+                        if (lit(x - preview.left, y - preview.top) !== Boolean(inverse)) {
+                            columns.push(x);
+                            break;
+                        }
+                    }
+                }
+                return { cell, first: columns[0], last: columns.at(-1) + 1 };
+            });
+            // The word's ink spans as many cells as it has letters, each letter 5 to 8 dots wide
+            // and centred in its cell within a dot, where the Atari's letters fill 6 or 7 of the 8.
+            const spanned = (inks.at(-1).last - inks[0].first) / width;
+            assert.ok(spanned > cells.length - 1 && spanned <= cells.length, `${word} spans ${spanned} cells`);
+            for (const { cell, first, last } of inks) {
+                const what = `${cell.text}${inverse ? ' in inverse video' : ''}`;
+                assert.ok(last - first >= 5 * dot, `${what}: ink ${(last - first) / dot} dots wide`);
+                const off = (first + last) / 2 - (cell.left + cell.right) / 2;
+                assert.ok(Math.abs(off) <= dot, `${what}: ${off / dot} dots off the cell's centre`);
+            }
+        });
+    });
+
     test('the 40-column view wraps a logical line every 38 characters, inside the margins', async () => {
         const { tab, requests } = await openPage(browser, page);
         await tab.setViewport({ width: 320, height: 640 });
@@ -246,6 +286,12 @@ eachBrowser((browser, name) => {
         assert.equal(rows[1].cells[50 - 38].name, '{CLEAR}');
         assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), `${Buffer.from(long).toString('latin1').replace('}', '↰')}\nNEXT\n`);
         await (await tab.$('#preview')).screenshot({ path: join(output, `preview-40-${name}.png`) });
+        // Wider than the phone, it says how to scroll it, and the way it says works.
+        assert.ok(await tab.$eval('#preview', (pre) => pre.scrollWidth > pre.clientWidth));
+        assert.match(await tab.$eval('#preview-scrolls', (p) => (p.checkVisibility() ? p.textContent : '')), /scrolls sideways.*arrow keys/);
+        await tab.focus('#preview');
+        await tab.keyboard.press('ArrowRight');
+        await tab.waitForFunction(() => document.getElementById('preview').scrollLeft > 0);
 
         if (name === 'chromium') {
             await tab.evaluate(axeSource);
