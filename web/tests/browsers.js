@@ -1,17 +1,20 @@
-// Debian's Chromium and Firefox ESR, driven by puppeteer-core: nothing downloads a browser, and
-// neither browser reaches for the network (no updates, no sync, a fresh profile each run).
+// Debian's Chromium and Firefox ESR, driven by puppeteer-core, and WebKitGTK's MiniBrowser,
+// through WebDriver (webkit.js): nothing downloads a browser, and none reaches for the network (no
+// updates, no sync, a fresh profile each run).
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { launchWebKit, missing as webkitMissing } from './webkit.js';
 
 // axe-core's script, which a test runs in the page to check its accessibility.
 export const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // The browsers that the tests run in, as Debian installs them: how each is launched with a fresh
 // profile (and downloads, where the browser keeps them), and, for one that downloads into a folder
-// of each tab's own, how a tab is pointed at its folder.
+// of each tab's own, how a tab is pointed at its folder. WebKit's tabs are WebDriver's (webkit.js),
+// each with a downloads folder of its own; missing says why an engine cannot run here.
 const engines = {
     chromium: {
         options: (profile) => ({
@@ -44,12 +47,17 @@ const engines = {
             },
         }),
     },
+    webkit: { missing: webkitMissing },
 };
 
 export const browsers = Object.keys(engines);
+// Why the engine named cannot run here; undefined when it can.
+export const missingEngine = (name) => engines[name].missing;
+
 // name is one of browsers; the profile and downloads go in a new folder under output.
 export async function launch(name, output) {
     mkdirSync(output, { recursive: true });
+    if (name === 'webkit') return { name, browser: await launchWebKit(output), output };
     const profile = mkdtempSync(join(output, `${name}-profile-`));
     const downloads = mkdtempSync(join(output, `${name}-downloads-`));
     const browser = await puppeteer.launch(engines[name].options(profile, downloads));
@@ -59,9 +67,19 @@ export async function launch(name, output) {
 // A fresh tab on the page, ready to convert, that records every request other than the page's
 // own load. before runs in the page before its own script, given args. Chromium downloads into a
 // folder of the tab's own, where a name taken is replaced; Firefox into the browser's, where it
-// gets a new name.
+// gets a new name. In WebKit, before runs once the page is ready, which serves a hook of what the
+// page does only when it acts (a test whose hook must come first leaves WebKit out), and requests
+// and errors are not seen: there the page's policy, which allows no request, stands alone.
 export async function openPage({ name, browser, downloads: browserDownloads, output }, page, before, ...args) {
     const pageUrl = pathToFileURL(page).href;
+    if (name === 'webkit') {
+        const downloads = mkdtempSync(join(output, `${name}-downloads-`));
+        const tab = await browser.newPage(downloads);
+        await tab.goto(pageUrl);
+        await tab.waitForSelector('html[data-ready]');
+        if (before) await tab.evaluate(before, ...args);
+        return { tab, requests: [], errors: [], downloads };
+    }
     const { downloadInto } = engines[name];
     const downloads = downloadInto ? mkdtempSync(join(output, `${name}-downloads-`)) : browserDownloads;
     const tab = await browser.newPage();

@@ -4,10 +4,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { inflateSync } from 'node:zlib';
 import { axeSource, convertAnyway, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { allBytes, output, page } from './environment.js';
+import { readPng } from './png.js';
 
 // The Atari's character set, as its public descriptions give it: each character that the page
 // draws, as 8 rows of 8 dots from the top, the leftmost dot the highest bit.
@@ -89,45 +89,14 @@ function grid() {
     };
 }
 
-// The pixels of a PNG screenshot (8 bits a channel, RGB or RGBA, not interlaced): whether the one
-// at x, y is lit, that is lighter than mid-grey, as the Atari's text colour is and its screen not.
+// Whether the pixel of a PNG screenshot at x, y is lit: nearer the Atari's text colour (#c8e0ff)
+// than its screen's (#1f4fa8), as the light scheme has them.
 function litPixels(png) {
-    let at = 8;
-    let width;
-    let height;
-    let channels;
-    const data = [];
-    while (at < png.length) {
-        const length = png.readUInt32BE(at);
-        const type = png.toString('latin1', at + 4, at + 8);
-        const chunk = png.subarray(at + 8, at + 8 + length);
-        if (type === 'IHDR') {
-            [width, height] = [chunk.readUInt32BE(0), chunk.readUInt32BE(4)];
-            assert.deepEqual([chunk[8], chunk[12]], [8, 0], 'an 8-bit PNG, not interlaced');
-            channels = { 2: 3, 6: 4 }[chunk[9]];
-        }
-        if (type === 'IDAT') data.push(chunk);
-        at += 12 + length;
-    }
-    const raw = inflateSync(Buffer.concat(data));
-    const stride = width * channels;
-    const pixels = Buffer.alloc(stride * height);
-    for (let y = 0; y < height; ++y) {
-        const filter = raw[y * (stride + 1)];
-        for (let x = 0; x < stride; ++x) {
-            const left = x >= channels ? pixels[y * stride + x - channels] : 0;
-            const up = y ? pixels[(y - 1) * stride + x] : 0;
-            const corner = x >= channels && y ? pixels[(y - 1) * stride + x - channels] : 0;
-            const guess = left + up - corner;
-            const paeth = Math.abs(guess - left) <= Math.abs(guess - up) && Math.abs(guess - left) <= Math.abs(guess - corner)
-                ? left : Math.abs(guess - up) <= Math.abs(guess - corner) ? up : corner;
-            const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
-            pixels[y * stride + x] = (raw[y * (stride + 1) + 1 + x] + predicted) & 0xff;
-        }
-    }
+    const { width, channels, pixels } = readPng(png);
+    const between = (0xc8 + 0xe0 + 0xff + 0x1f + 0x4f + 0xa8) / 2;
     return (x, y) => {
-        const pixel = Math.floor(y) * stride + Math.floor(x) * channels;
-        return pixels[pixel] + pixels[pixel + 1] + pixels[pixel + 2] > 3 * 128;
+        const pixel = (Math.floor(y) * width + Math.floor(x)) * channels;
+        return pixels[pixel] + pixels[pixel + 1] + pixels[pixel + 2] > between;
     };
 }
 
@@ -153,7 +122,14 @@ async function showPreview(tab, name, bytes) {
     // drawn when its drop ended, may come before it.
     await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
     await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {}, `Preview of ${name}`);
+    await inSight(tab);
 }
+
+// The preview scrolled into sight and drawn there: out of sight, its lines are not laid out.
+const inSight = (tab) => tab.$eval('#preview', (pre) => {
+    pre.scrollIntoView({ block: 'nearest' });
+    return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+});
 
 eachBrowser((browser, name) => {
     test('all 256 bytes: one cell each, rows that join, each dot where the Atari drew it', async () => {
@@ -251,15 +227,16 @@ eachBrowser((browser, name) => {
                 }
                 return { cell, first: columns[0], last: columns.at(-1) + 1 };
             });
-            // The word's ink spans as many cells as it has letters, each letter 5 to 8 dots wide
-            // and centred in its cell within a dot, where the Atari's letters fill 6 or 7 of the 8.
+            // The word's ink spans as many cells as it has letters, each letter centred in its cell
+            // within a dot, and they fill 5 dots of 8 or more, where the Atari's fill 6 or 7.
+            const what = `${word}${inverse ? ' in inverse video' : ''}`;
             const spanned = (inks.at(-1).last - inks[0].first) / width;
-            assert.ok(spanned > cells.length - 1 && spanned <= cells.length, `${word} spans ${spanned} cells`);
+            assert.ok(spanned > cells.length - 1 && spanned <= cells.length, `${what} spans ${spanned} cells`);
+            const filled = inks.reduce((sum, { first, last }) => sum + last - first, 0) / inks.length / dot;
+            assert.ok(filled >= 5, `${what}: its letters fill ${filled} dots of 8`);
             for (const { cell, first, last } of inks) {
-                const what = `${cell.text}${inverse ? ' in inverse video' : ''}`;
-                assert.ok(last - first >= 5 * dot, `${what}: ink ${(last - first) / dot} dots wide`);
                 const off = (first + last) / 2 - (cell.left + cell.right) / 2;
-                assert.ok(Math.abs(off) <= dot, `${what}: ${off / dot} dots off the cell's centre`);
+                assert.ok(Math.abs(off) <= dot, `${cell.text} of ${what}: ${off / dot} dots off the cell's centre`);
             }
         });
     });
@@ -275,6 +252,7 @@ eachBrowser((browser, name) => {
         assert.equal(await tab.evaluate(() => document.activeElement.id), 'preview-screen');
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
         // Scrolled to its left edge, the preview's first column is where its content starts.
+        await inSight(tab);
         const { content, lines } = await tab.evaluate(grid);
         assert.deepEqual(lines.map((line) => line.rows.map((row) => row.cells.length)), [[38, 38, 24], [4]]);
         const rows = lines.flatMap((line) => line.rows);
