@@ -78,7 +78,7 @@ export function revokeAll() {
 
 // A number with commas between its thousands, as toLocaleString('en') writes it, whose first call
 // costs tens of milliseconds while the browser loads its locale data.
-const grouped = (number) => String(number).replace(/\B(?=(\d{3})+$)/g, ',');
+export const grouped = (number) => String(number).replace(/\B(?=(\d{3})+$)/g, ',');
 export const sizeText = (size) => (size === 1 ? '1 byte' : `${grouped(size)} bytes`);
 export const counted = (count, one, many = `${one}s`) => `${grouped(count)} ${count === 1 ? one : many}`;
 export const messageOf = (error) => error?.message || error?.name || String(error);

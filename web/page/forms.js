@@ -78,16 +78,25 @@ export function textForms(entry, act) {
     return { more, actions: [...unicode, ...(back.asking ? [] : [again]), ...actions] };
 }
 
+// Puts the text that `text` resolves to on the clipboard. It is handed over at once, inside the
+// click, as a ClipboardItem whose content is still to come: Safari refuses a write that comes
+// after an await. A browser without ClipboardItem is given the text once it is made.
+function toClipboard(text) {
+    if (typeof ClipboardItem === 'undefined') return text.then((made) => navigator.clipboard.writeText(made));
+    const blob = text.then((made) => new Blob([made], { type: 'text/plain' }));
+    return navigator.clipboard.write([new ClipboardItem({ 'text/plain': blob })]);
+}
+
 // Puts the previewed entry's Unicode form on the clipboard; where the browser refuses, says so and
-// selects the text in place, to be copied by hand.
+// selects the text in place, to be copied by hand. Called inside the click.
 export async function copyUnicode(entry, atari, { note, text }) {
-    const unicode = await (await unicodeOf(entry, atari)).text();
+    const unicode = unicodeOf(entry, atari).then((blob) => blob.text());
     text.hidden = true;
     try {
-        await navigator.clipboard.writeText(unicode);
+        await toClipboard(unicode);
         note.textContent = `Copied ${entry.shown} as Unicode text.`;
     } catch (error) {
-        text.value = unicode;
+        text.value = await unicode;
         text.hidden = false;
         text.focus();
         text.select();

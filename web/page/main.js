@@ -110,15 +110,21 @@ function refresh() {
     offerZips(page.list, readableOnly(), view, say);
 }
 
-function finish(batch, abandoned) {
+// The status: what became of the list's files, as they are now; abandoned, the files of a batch
+// that a newer one superseded.
+function sayCounts(abandoned) {
     const { entries, containers } = page.list;
-    refresh();
     const zippable = entries.filter((entry) => isZippable(entry, false)).length;
     const refused = {
         images: containers.filter((each) => each.refused && !each.isZip).length,
         zips: containers.filter((each) => each.refused && each.isZip).length,
     };
     say(summary(entries, { refused, zippable, abandoned }));
+}
+
+function finish(batch, abandoned) {
+    refresh();
+    sayCounts(abandoned);
     // The first preview is a listing or a text, never a program.
     const first = batch.entries.find((entry) => entry.state === State.listed
         || (entry.state === State.converted && entry.kind === 'text'));
@@ -137,6 +143,7 @@ async function convertAgain(entry, conversion) {
     renderEntry(entry, view);
     view.rows.get(entry).querySelector('a[download]')?.focus();
     refresh();
+    sayCounts();
     if (page.previewed === entry) await showPreview(entry);
 }
 
@@ -148,6 +155,7 @@ async function goBack(entry, form) {
         entry.toAtari = { error: messageOf(error) };
     }
     renderEntry(entry, view);
+    sayCounts();
     const row = view.rows.get(entry);
     (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
 }

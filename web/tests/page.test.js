@@ -412,7 +412,8 @@ eachBrowser((browser, name) => {
         assert.ok(converted.equals(nativeConversion(big)));
     });
 
-    test('without JavaScript or WebAssembly the page says so in one line', async () => {
+    test('without JavaScript or WebAssembly the page says so in one line', async (t) => {
+        if (name === 'webkit') return t.skip('WebDriver runs no script before the page\'s own, which taking WebAssembly away needs');
         const cases = [['WebAssembly', () => delete globalThis.WebAssembly]];
         if (name === 'chromium') cases.push(['JavaScript', null]);
         for (const [missing, remove] of cases) {
@@ -428,7 +429,8 @@ eachBrowser((browser, name) => {
         }
     });
 
-    test('a browser without SIMD gets the other module, byte for byte', async () => {
+    test('a browser without SIMD gets the other module, byte for byte', async (t) => {
+        if (name === 'webkit') return t.skip('WebDriver runs no script before the page\'s own, which hiding SIMD needs');
         const { tab, requests, downloads } = await openPage(browser, page, withoutSimd);
         assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'swar');
         await drop(tab, [['RANDOM.DAT', random]]);

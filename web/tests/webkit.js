@@ -28,7 +28,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A display of Xvfb's, on a number that Xvfb finds free; its process.
 async function startDisplay() {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x16384x24', '-nolisten', 'tcp'],
         { stdio: ['ignore', 'ignore', 'inherit', 'pipe'] });
     const number = await new Promise((resolve, reject) => {
         xvfb.once('error', reject);
@@ -62,13 +62,15 @@ async function startDriver(display, home) {
     }
 }
 
-// What the tests call an element: one that can be clicked, pictured and given files. Its picture
-// is cut from the window's, since WebKitGTK's own of an element comes out black here.
-const handle = (session, element) => ({
+// What the tests call an element: one that can be clicked, pictured and given files, in a tab
+// kept in view by keepView. Its picture is cut from the window's, since WebKitGTK's own of an
+// element comes out black here.
+const handle = (session, element, keepView) => ({
     element,
-    click: () => element.click(),
+    click: () => element.click().then(keepView),
     uploadFile: (...paths) => element.sendKeys(paths.join('\n')),
     async screenshot({ path }) {
+        await keepView();
         const box = await session.executeScript(`arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' });
             const { left, top, width, height } = arguments[0].getBoundingClientRect();
             return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(() => drawn({ left, top, width, height }))));`, element);
@@ -93,18 +95,27 @@ function tab(session, stop) {
             await pause(50);
         }
     };
-    let chrome;
+    // The size of the page's view, as setViewport sets it. MiniBrowser adds a bar to its window
+    // for each download, out of the view's height, until nothing of the page is drawn: after each
+    // click or key, and before each picture, the window grows back to the view's size.
+    let wanted;
+    const keepView = async () => {
+        const [width, height, outerWidth, outerHeight] = await evaluate(() => [window.innerWidth, window.innerHeight, window.outerWidth, window.outerHeight]);
+        wanted ??= { width, height };
+        if (width === wanted.width && height === wanted.height) return;
+        await session.manage().window().setRect({ width: wanted.width + outerWidth - width, height: wanted.height + outerHeight - height });
+    };
     return {
         goto: (url) => session.get(url),
         evaluate,
         waitForFunction,
         async waitForSelector(selector, options) {
             await waitForFunction((wanted) => Boolean(document.querySelector(wanted)), options, selector);
-            return handle(session, await find(selector));
+            return handle(session, await find(selector), keepView);
         },
         $: async (selector) => {
             const found = await find(selector);
-            return found ? handle(session, found) : null;
+            return found ? handle(session, found, keepView) : null;
         },
         $eval: (selector, fn, ...args) => session.executeScript(`const found = document.querySelector(arguments[0]);
             if (!found) throw new Error('no element matches ' + arguments[0]);
@@ -115,16 +126,17 @@ function tab(session, stop) {
             const found = await find(selector);
             if (!found) throw new Error(`no element matches ${selector}`);
             await found.click();
+            await keepView();
         },
         focus: (selector) => evaluate((wanted) => document.querySelector(wanted).focus(), selector),
         hover: async (selector) => session.actions().move({ origin: await find(selector) }).perform(),
-        keyboard: { press: (key) => session.actions().keyDown(keys[key] ?? key).keyUp(keys[key] ?? key).perform() },
-        // The window is made as much larger than the page's view as its toolbar is.
-        async setViewport({ width, height }) {
-            chrome ??= await evaluate(() => [window.outerWidth - window.innerWidth, window.outerHeight - window.innerHeight]);
-            await session.manage().window().setRect({ width: width + chrome[0], height: height + chrome[1] });
+        keyboard: { press: (key) => session.actions().keyDown(keys[key] ?? key).keyUp(keys[key] ?? key).perform().then(keepView) },
+        setViewport({ width, height }) {
+            wanted = { width, height };
+            return keepView();
         },
         async screenshot({ path }) {
+            await keepView();
             writeFileSync(path, Buffer.from(await session.takeScreenshot(), 'base64'));
         },
         close: stop,
@@ -141,8 +153,11 @@ export async function launchWebKit(output) {
         mkdirSync(join(home, '.config'));
         writeFileSync(join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
         const { driver, url } = await startDriver(display, home);
+        // A click on a download link waits for no page to load: WebKit's driver now and then
+        // misses that the navigation became a download, and waits out its whole time limit.
         const session = await new Builder().usingServer(url).withCapabilities({
             browserName: 'MiniBrowser',
+            pageLoadStrategy: 'none',
             'webkitgtk:browserOptions': { binary: browserPath, args: ['--automation'] },
         }).build();
         const stop = async () => {
