@@ -2,6 +2,7 @@
 // for each other dialect that its tokens allow.
 import { button, element } from './dom.js';
 import { State } from './entries.js';
+import { spokenName } from './spelt-names.js';
 
 // { more, actions }; act.listAs(entry, dialect) lists it again.
 export function dialectChoices(entry, act) {
@@ -10,6 +11,6 @@ export function dialectChoices(entry, act) {
     return {
         more: [element('p', reason, 'note')],
         actions: allowed.filter((other) => other !== dialect)
-            .map((other) => button(`List as ${other}`, () => act.listAs(entry, other), `List as ${other}: ${entry.shown}`)),
+            .map((other) => button(`List as ${other}`, () => act.listAs(entry, other), `List as ${other}: ${spokenName(entry.shown)}`)),
     };
 }

@@ -82,3 +82,10 @@ export const grouped = (number) => String(number).replace(/\B(?=(\d{3})+$)/g, ',
 export const sizeText = (size) => (size === 1 ? '1 byte' : `${grouped(size)} bytes`);
 export const counted = (count, one, many = `${one}s`) => `${grouped(count)} ${count === 1 ? one : many}`;
 export const messageOf = (error) => error?.message || error?.name || String(error);
+// A message that the page did not write (the reader's, the browser's) ended by its stop, and as a
+// sentence of its own, so that no colon of the page's leads into one of the message's.
+export const ended = (text) => (/[.!?]$/.test(String(text).trim()) ? String(text).trim() : `${String(text).trim()}.`);
+export const sentence = (text) => {
+    const said = ended(text);
+    return `${said.charAt(0).toUpperCase()}${said.slice(1)}`;
+};

@@ -1,8 +1,9 @@
 // The text forms on the page (docs/unicode.md): an Atari text's Unicode form, to download or to
 // copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari.
 import { toAtascii, toUnicode } from './atari-text.js';
-import { button, counted, element, laterLink, link, messageOf } from './dom.js';
+import { button, counted, element, ended, laterLink, link, messageOf, sentence } from './dom.js';
 import { State } from './entries.js';
+import { drawnName, spokenName } from './spelt-names.js';
 
 const formNames = { unicode: 'the Unicode form', plain: 'plain PC text' };
 
@@ -34,7 +35,7 @@ export async function toAtari(entry, { atari, take }, form) {
 function problemList(problems) {
     const shown = element('ul', '', 'problems');
     shown.append(...problems.map(({ line, column, text }) =>
-        element('li', column ? `line ${line}, column ${column}: ${text}` : `line ${line}: ${text}`)));
+        element('li', `In line ${line}${column ? `, column ${column}` : ''}, ${ended(text)}`)));
     return shown;
 }
 
@@ -42,10 +43,10 @@ function problemList(problems) {
 function wentBack(entry, act) {
     const { toAtari: back, names, shown } = entry;
     if (back.error) {
-        return { more: [element('p', `To Atari did not work: ${back.error}. Press To Atari to try again.`)], actions: [] };
+        return { more: [element('p', `To Atari did not work. ${sentence(back.error)} Press To Atari to try again.`)], actions: [] };
     }
     if (back.asking) {
-        const ask = (label, form) => button(label, () => act.toAtari(entry, form), `${label}: ${shown}`);
+        const ask = (label, form) => button(label, () => act.toAtari(entry, form), `${label}: ${spokenName(shown)}`);
         return {
             more: [element('p', 'Which form is this text? It does not start with the Unicode form\'s {ATASCII} line, and the two forms read it differently.')],
             actions: [ask('The Unicode form', 'unicode'), ask('Plain PC text', 'plain')],
@@ -72,7 +73,7 @@ export function textForms(entry, act) {
     const unicode = made ? [laterLink(() => act.unicode(entry), names.unicode, `Download ${names.unicode}`, act.report)] : [];
     const pc = entry.kind === 'pc' && (state === State.flagged || state === State.converted);
     if (entry.image || !(pc || (made && state === State.converted))) return { more: [], actions: unicode };
-    const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${entry.shown}`);
+    const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${spokenName(entry.shown)}`);
     if (!back) return { more: [], actions: [...unicode, again] };
     const { more, actions } = wentBack(entry, act);
     return { more, actions: [...unicode, ...(back.asking ? [] : [again]), ...actions] };
@@ -94,13 +95,13 @@ export async function copyUnicode(entry, atari, { note, text }) {
     text.hidden = true;
     try {
         await toClipboard(unicode);
-        note.textContent = `Copied ${entry.shown} as Unicode text.`;
+        note.replaceChildren('Copied ', ...drawnName(entry.shown), ' as Unicode text.');
     } catch (error) {
         text.value = await unicode;
         text.hidden = false;
         text.focus();
         text.select();
-        note.textContent = `The browser did not let the page copy (${messageOf(error)}): the text is selected below. Press Ctrl+C, or ⌘C on a Mac, to copy it.`;
+        note.textContent = `The browser did not let the page copy. ${sentence(messageOf(error))} The text is selected below: press Ctrl+C, or ⌘C on a Mac, to copy it.`;
     }
     note.hidden = false;
 }

@@ -1,19 +1,20 @@
 // A disk image as the page shows it: what the reader made of it, its entries in the order of the
 // tree of its folders, and why it was refused, if it was.
+import { sentence } from './dom.js';
 
 // Why the reader refused an image, in words that say what to do: it is no image, or an image of a
 // kind that the page does not read, or an image that is damaged, as a whole or in its file system.
 export function refusal({ error, container, damage }) {
     if (damage) {
-        return `A damaged disk image: ${damage}. What is left is ${error}. Make the image again from the disk, or from another copy, if you can.`;
+        return `A damaged disk image. ${sentence(damage)} What is left is ${error}. Make the image again from the disk, or from another copy, if you can.`;
     }
     if (!container) {
-        return `Not a disk image that the page knows: ${error}. If it is one, it may be of a format that only an emulator opens.`;
+        return `Not a disk image that the page knows. ${sentence(error)} If it is one, it may be of a format that only an emulator opens.`;
     }
     if (/truncated|cut short/.test(error)) {
-        return `A damaged disk image: ${error}. Make the image again from the disk, or from another copy, if you can.`;
+        return `A damaged disk image. ${sentence(error)} Make the image again from the disk, or from another copy, if you can.`;
     }
-    return `A disk image that the page does not read: ${error}. Open it in an emulator.`;
+    return `A disk image that the page does not read. ${sentence(error)} Open it in an emulator.`;
 }
 
 // The entries in tree order, each { entry, depth, parts }: parts its folders' names and its own.

@@ -5,7 +5,7 @@ import { loadAtari } from './atari.js';
 import { controlNames } from './atari-text.js';
 import { runBatch } from './batch.js';
 import { loadConverter } from './convert.js';
-import { counted, messageOf, revokeAll } from './dom.js';
+import { counted, messageOf, revokeAll, sentence } from './dom.js';
 import { State, convertEntry, isZippable, listAgain } from './entries.js';
 import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
@@ -14,6 +14,7 @@ import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } f
 import { namePlace } from './names.js';
 import { offerZips } from './offers.js';
 import { drawPreview } from './preview.js';
+import { drawnName } from './spelt-names.js';
 import { renderEntry } from './rows.js';
 import { summary } from './status.js';
 
@@ -75,7 +76,7 @@ const readableOnly = () => view.readableOnly.checked;
 
 // An error that no row could take: said on the page and in the status.
 function report(error) {
-    const text = `Something went wrong: ${messageOf(error)}. The files listed still work; reload the page if more goes wrong.`;
+    const text = `Something went wrong. ${sentence(messageOf(error))} The files listed still work; reload the page if more goes wrong.`;
     view.alert.textContent = text;
     view.alert.hidden = false;
     say(text);
@@ -86,9 +87,9 @@ async function showPreview(entry, { focus = false } = {}) {
     const bytes = entry.listed || !entry.bytes
         ? new Uint8Array(await shown.slice(0, previewBytes).arrayBuffer()) : entry.bytes.subarray(0, previewBytes);
     const title = $('preview-title');
-    title.textContent = `Preview of ${entry.title}`
-        + (entry.listed ? `, listed as ${entry.listed.dialect}` : '')
-        + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : '');
+    title.replaceChildren('Preview of ', ...drawnName(entry.title),
+        (entry.listed ? `, listed as ${entry.listed.dialect}` : '')
+        + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : ''));
     drawPreview($('preview'), bytes, { names: page.names });
     page.previewed = entry;
     $('copy-note').hidden = true;
@@ -226,5 +227,5 @@ async function start() {
 
 window.addEventListener('unhandledrejection', (event) => report(event.reason));
 start().catch((error) => {
-    if (typeof WebAssembly === 'object') $('needs').textContent = `The converter could not start: ${error.message}. Reload the page; if it says this again, try another browser.`;
+    if (typeof WebAssembly === 'object') $('needs').textContent = `The converter could not start. ${sentence(messageOf(error))} Reload the page; if it says this again, try another browser.`;
 });

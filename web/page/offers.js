@@ -1,7 +1,7 @@
 // The zips that the list offers: one of all its converted files (each disk image a folder, the
 // loose files under their paths), and one of each disk image's own. Each follows the filter and
 // is made when its button is pressed, then downloads with that click.
-import { button, counted, element, link, messageOf, revokeIn } from './dom.js';
+import { button, counted, element, link, messageOf, revokeIn, sentence } from './dom.js';
 import { isZippable } from './entries.js';
 import { convertedName } from './names.js';
 import { makeZip } from './zips.js';
@@ -51,8 +51,8 @@ function offer(place, what, say) {
                 ? `${zipped}: press its link to download it.` : `${zipped}.`);
         } catch (error) {
             offer(place, what, say);
-            place.prepend(element('p', `The zip could not be made: ${messageOf(error)}. Press the button to try again; each file still downloads from its row.`));
-            say(`${what.name} could not be made: ${messageOf(error)}.`);
+            place.prepend(element('p', `The zip could not be made. ${sentence(messageOf(error))} Press the button to try again; each file still downloads from its row.`));
+            say(`${what.name} could not be made. ${sentence(messageOf(error))}`);
         }
     });
     place.replaceChildren(start);

@@ -1,19 +1,18 @@
 // The rows of the list: an entry's name, size and kind, a message, and the actions that its state
 // allows; a disk image's row, with a row for each of its folders and files.
-import { button, counted, element, link, revokeIn, sizeText } from './dom.js';
+import { button, counted, element, ended, link, revokeIn, sentence, sizeText } from './dom.js';
 import { dialectChoices } from './dialects.js';
 import { State } from './entries.js';
 import { textForms } from './forms.js';
 import { shownPart } from './images.js';
 import { isReadable, kindAdvice, kindLabels } from './kinds.js';
+import { drawnName, spokenName } from './spelt-names.js';
 
 const unaffected = 'The other files are not affected.';
-// A message as a sentence, ended by its stop.
-const sentence = (text) => (/[.!?]$/.test(text) ? text : `${text}.`);
 
 function problemList(problems) {
     const shown = element('ul', '', 'problems');
-    shown.append(...problems.map(({ line, text }) => element('li', line < 0 ? text : `line ${line}: ${text}`)));
+    shown.append(...problems.map(({ line, text }) => element('li', line < 0 ? sentence(text) : `In line ${line}, ${ended(text)}`)));
     return shown;
 }
 
@@ -22,17 +21,17 @@ function contents(entry, act) {
     const { names, size, state } = entry;
     const blob = () => entry.blob;
     const asItIs = names.asItIs ? [link(blob, names.asItIs, `Download ${names.asItIs} as it is${entry.image ? ' on the disk' : ''}`)] : [];
-    const preview = () => button('Preview', () => act.preview(entry), `Preview ${entry.shown}`);
+    const preview = () => button('Preview', () => act.preview(entry), `Preview ${spokenName(entry.shown)}`);
     switch (state) {
     case State.error:
         return {
             about: 'could not be read',
-            message: `If it was moved or changed since it was chosen, choose it again. What went wrong: ${sentence(entry.error)} ${unaffected}`,
+            message: `${sentence(entry.error)} If it was moved or changed since it was chosen, choose it again. ${unaffected}`,
         };
     case State.damaged:
         return size
-            ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.asItIs, `Download the ${sizeText(size)} that could be read`)] }
-            : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: copy it again from another disk, if you have one. ${unaffected}` };
+            ? { message: `This file is damaged. ${sentence(entry.damage)} ${unaffected}`, actions: [link(blob, names.asItIs, `Download the ${sizeText(size)} that could be read`)] }
+            : { about: 'nothing could be read', message: `This file is damaged. ${sentence(entry.damage)} Nothing of it could be read: copy it again from another disk, if you have one. ${unaffected}` };
     case State.listed: {
         const { problems } = entry;
         return {
@@ -50,7 +49,7 @@ function contents(entry, act) {
         return {
             message: kindAdvice[entry.kind](entry.kindDetail),
             more: entry.problems?.length ? [problemList(entry.problems)] : [],
-            actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${entry.shown}`), ...asItIs],
+            actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${spokenName(entry.shown)}`), ...asItIs],
         };
     default:
         return { message: 'Waiting to be converted…' };
@@ -72,7 +71,9 @@ export function renderEntry(entry, view) {
     row.dataset.readable = String(isReadable(entry.kind) && !about);
     const box = element('div', '', 'actions');
     box.append(...actions, ...extras.flatMap((extra) => extra.actions));
-    row.replaceChildren(element('strong', entry.shown), ' ',
+    const name = element('strong');
+    name.append(...drawnName(entry.shown));
+    row.replaceChildren(name, ' ',
         element('span', about ?? [sizeText(entry.size), kind, entry.diskDate && `dated ${entry.diskDate}`].filter(Boolean).join(', ')),
         ...(message ? [element('p', message)] : []), ...more, ...extras.flatMap((extra) => extra.more), box);
     return row;
@@ -84,8 +85,10 @@ function folderRow(image, { entry, parts }) {
     const row = element('li');
     row.dataset.name = `${image.path}/${parts.join('/')}`;
     row.dataset.state = entry.damage ? State.damaged : 'folder';
-    row.append(element('strong', `${parts.map(shownPart).join('/')}/`), ' ', element('span', 'folder'),
-        ...(entry.damage ? [element('p', `Damaged: ${entry.damage}. ${unaffected}`)] : []));
+    const name = element('strong');
+    name.append(...drawnName(`${parts.map(shownPart).join('/')}/`));
+    row.append(name, ' ', element('span', 'folder'),
+        ...(entry.damage ? [element('p', `This folder is damaged. ${sentence(entry.damage)} ${unaffected}`)] : []));
     return row;
 }
 
@@ -107,7 +110,7 @@ export function renderImage(image, view) {
     const adding = element('div', '', 'actions');
     adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
     row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`));
-    if (image.damage) row.append(element('p', `The image itself is damaged: ${image.damage}. Its files below are what could be read.`));
+    if (image.damage) row.append(element('p', `The image itself is damaged. ${sentence(image.damage)} Its files below are what could be read.`));
     row.append(zipPlace, adding);
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);

@@ -166,6 +166,45 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
     });
 
+    test('a name in inverse video is drawn in inverse in the list, and named in words, with no brace', async () => {
+        // ONE.LST renamed "   BIBO-" in inverse video, as banner entries are named.
+        const banner = Buffer.from(readFileSync(join(disks, 'dos20s.atr')));
+        Buffer.from([0xa0, 0xa0, 0xa0, ...Buffer.from('BIBO-')].map((byte) => byte | 0x80)).copy(banner, entryOf(banner, 'ONE.LST') + 5);
+        const { tab } = await openPage(browser, page);
+        await drop(tab, [['banner.atr', banner]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        const file = row('banner.atr/{INV}   BIBO-{/INV}.LST');
+        const shown = await tab.$eval(file, (li) => {
+            const name = li.querySelector('strong');
+            const inverse = name.querySelector('.inverse-name');
+            const style = getComputedStyle(inverse);
+            const page = getComputedStyle(document.body);
+            return {
+                text: name.textContent,
+                inverse: inverse.textContent,
+                drawn: [style.color, style.backgroundColor],
+                paper: [page.color, page.backgroundColor],
+                said: [getComputedStyle(inverse, '::before').content, getComputedStyle(inverse, '::after').content],
+                labels: [...li.querySelectorAll('[aria-label]')].map((each) => each.getAttribute('aria-label')),
+            };
+        });
+        const { drawn, paper, ...words } = shown;
+        assert.deepEqual(words, {
+            text: '   BIBO-.LST',
+            inverse: '   BIBO-',
+            said: ['"" / "inverse: "', '"" / " end inverse"'],
+            labels: ['Convert anyway: inverse: BIBO- end inverse .LST'],
+        });
+        assert.deepEqual(drawn, [...paper].reverse(), 'the page\'s colours, the other way round');
+        // Its name as a screen reader reads it; its download's name is the library's to make.
+        if (name === 'chromium') {
+            const names = [];
+            const walk = (node) => (node.children ? node.children.forEach(walk) : names.push(node.name ?? ''));
+            walk(await tab.accessibility.snapshot({ root: await tab.$(`${file} > strong`), interestingOnly: false }));
+            assert.equal(names.join('').replace(/\s+/g, ' '), 'inverse: BIBO- end inverse.LST');
+        }
+    });
+
     test('crafted disks: folders named with blanks or twice, and names alike but for case, give one row and one name each', async () => {
         const mydos = readFileSync(join(disks, 'mydos.atr'));
         const dos20s = readFileSync(join(disks, 'dos20s.atr'));
@@ -212,7 +251,7 @@ eachBrowser((browser, name) => {
                 'same.txt.txt', 'same (3).txt', 'same.txt.utf8.txt', 'GAME.BAS']);
             // The damaged file of which nothing was read: no link, and no kind.
             assert.deepEqual(await tab.$eval(row(`${image}/GAME.COM`), (li) => [li.querySelector('span').textContent, li.querySelector('p').textContent]),
-                ['nothing could be read', 'Damaged: sector 9999 is outside the disk\'s sectors 1–720, yet the directory starts the file there. Nothing of it could be read: copy it again from another disk, if you have one. The other files are not affected.']);
+                ['nothing could be read', 'This file is damaged. Sector 9999 is outside the disk\'s sectors 1–720, yet the directory starts the file there. Nothing of it could be read: copy it again from another disk, if you have one. The other files are not affected.']);
             const same = readFileSync(await download(downloads, () => tab.click(anchor(`${image}/same.txt`, 'same (3).txt'))));
             assert.ok(same.equals(filesOf('dos20s.atr').get('MANY.LST')));
             assert.deepEqual(errors, []);
@@ -231,7 +270,7 @@ eachBrowser((browser, name) => {
         const cases = [
             ['HELLO', 'Atari BASIC', []],
             ['TURBO', 'Turbo-BASIC XL', []],
-            ['DAMAGED', 'Atari BASIC', ['line 20: the line length is 0, shorter than a line: the lines after it cannot be found']],
+            ['DAMAGED', 'Atari BASIC', ['In line 20, the line length is 0, shorter than a line: the lines after it cannot be found.']],
         ];
         for (const [base, dialect, problems] of cases) {
             const listing = program(`${base}.LST`);
@@ -276,11 +315,11 @@ eachBrowser((browser, name) => {
         assert.equal(await tab.$eval('#status', (p) => p.textContent),
             '0 of 5 converted, 3 not text, 1 empty, 1 damaged, 2 disk images not read. Nothing was converted: each row says why, and what to do.');
         assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-            ['error', 'A disk image that the page does not read: a boot disk: it starts a program by itself and holds no DOS directory. Open it in an emulator.']);
+            ['error', 'A disk image that the page does not read. A boot disk: it starts a program by itself and holds no DOS directory. Open it in an emulator.']);
         assert.deepEqual(await tab.$eval(row('PICTURE.ATR'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-            ['error', 'Not a disk image that the page knows: neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
+            ['error', 'Not a disk image that the page knows. Neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
         assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
-            /^Damaged: the chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
+            /^This file is damaged\. The chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
         const readable = readFileSync(await download(downloads, () => tab.click(anchor('damaged.atr/MANY.LST', 'MANY.LST'))));
         assert.ok(readable.equals(filesOf('damaged.atr').get('MANY.LST')));
         assert.equal(readable.length, 3 * 125);
@@ -325,11 +364,11 @@ eachBrowser((browser, name) => {
         const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
             li.querySelector(':scope > p').textContent]);
         assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
-        assert.match(cut[2], new RegExp(`^The image itself is damaged: the DCM archive is damaged at byte ${archive.length - 1}, in pass 3: the archive ends before the pass does; the \\d+ sectors decoded before are kept\\. Its files below are what could be read\\.$`));
+        assert.match(cut[2], new RegExp(`^The image itself is damaged\\. The DCM archive is damaged at byte ${archive.length - 1}, in pass 3: the archive ends before the pass does; the \\d+ sectors decoded before are kept\\. Its files below are what could be read\\.$`));
         const many = readFileSync(await download(downloads, () => tab.click(anchor('CUT.ARC/MANY.LST', 'MANY.LST.txt'))));
         assert.ok(many.equals(nativeConversion(filesOf('dos20s.dcm').get('MANY.LST'))));
         assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
-            /^A damaged disk image: the DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. What is left is [^.]+\. Make the image again from the disk, or from another copy, if you can\.$/);
+            /^A damaged disk image\. The DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. What is left is [^.]+\. Make the image again from the disk, or from another copy, if you can\.$/);
         assert.deepEqual(requests, []);
     });
 

@@ -113,7 +113,7 @@ eachBrowser((browser, name) => {
             const text = (await unicode(listing)).toString('utf8');
             assert.deepEqual(seen, refuse
                 ? {
-                    note: 'The browser did not let the page copy (Write permission denied.): the text is selected below. Press Ctrl+C, or ⌘C on a Mac, to copy it.',
+                    note: 'The browser did not let the page copy. Write permission denied. The text is selected below: press Ctrl+C, or ⌘C on a Mac, to copy it.',
                     copied: [],
                     selected: text,
                     focused: 'copy-text',
@@ -156,8 +156,8 @@ eachBrowser((browser, name) => {
         assert.deepEqual(await said('ODD.TXT'), [
             utf8Advice,
             'To Atari read it as plain PC text, with 2 problems:',
-            'line 1, column 8: "é" (U+00E9) has no ATASCII character: it became "?"',
-            'line 2: the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it',
+            'In line 1, column 8, "é" (U+00E9) has no ATASCII character: it became "?".',
+            'In line 2, the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it.',
             'On the Atari, ENTER "D:ODD.LST" reads it as a program typed in.',
         ]);
 

@@ -253,7 +253,7 @@ eachBrowser((browser, name) => {
         // A disk that the browser could not hand over is said on the panel and in the status; the next press makes it.
         await clear(tab);
         await drop(tab, [['MORE.TXT', notes]]);
-        await statusSays(tab, /of 1 converted/);
+        await statusSays(tab, /^1 text for a PC\./);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
         await tab.evaluate(() => {

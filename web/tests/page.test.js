@@ -188,7 +188,7 @@ eachBrowser((browser, name) => {
         await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
         await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
         assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent),
-            /^BROKEN\.LST could not be read.*The file could not be read\. The other files are not affected\.$/);
+            /^BROKEN\.LST could not be read.*The file could not be read\. If it was moved or changed since it was chosen, choose it again\. The other files are not affected\.$/);
         assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 2 converted, 1 could not be read/);
         assert.equal(await tab.$eval(row('BROKEN.LST'), (li) => li.dataset.state), 'error');
         const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
@@ -278,8 +278,8 @@ eachBrowser((browser, name) => {
         await statusIs(tab, '2 of 4');
         assert.equal(await tab.$eval('#status', (p) => p.textContent), '2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip.');
         const told = (name) => tab.$eval(row(name), (li) => [li.dataset.state, li.querySelector('p').textContent]);
-        assert.deepEqual(await told('SAVED.BAS'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: injected listing fault. The other files are not affected.']);
-        assert.deepEqual(await told('RENDER.LST'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: The page could not show it: injected render fault. The other files are not affected.']);
+        assert.deepEqual(await told('SAVED.BAS'), ['error', 'Injected listing fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
+        assert.deepEqual(await told('RENDER.LST'), ['error', 'The page could not show it: injected render fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
         const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
         assert.ok(readFileSync(path).equals(nativeConversion(hello)));
 
@@ -288,8 +288,8 @@ eachBrowser((browser, name) => {
         });
         await tab.click('#zip button');
         await tab.waitForSelector('#zip p');
-        assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made: injected zip fault. Press the button to try again; each file still downloads from its row.');
-        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made: injected zip fault.');
+        assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made. Injected zip fault. Press the button to try again; each file still downloads from its row.');
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made. Injected zip fault.');
         await tab.screenshot({ path: join(output, `errors-${name}.png`), fullPage: true });
         await tab.evaluate(() => {
             window.faults.zip = false;
@@ -305,7 +305,7 @@ eachBrowser((browser, name) => {
             window.dispatchEvent(new PromiseRejectionEvent('unhandledrejection', { promise, reason: new Error('stray fault') }));
         });
         await tab.waitForSelector('#alert:not([hidden])');
-        const alert = 'Something went wrong: stray fault. The files listed still work; reload the page if more goes wrong.';
+        const alert = 'Something went wrong. Stray fault. The files listed still work; reload the page if more goes wrong.';
         assert.equal(await tab.$eval('#alert', (p) => p.textContent), alert);
         assert.equal(await tab.$eval('#status', (p) => p.textContent), alert);
     });
