@@ -38,6 +38,7 @@ export function link(blob, name, text) {
 // A download link of the Blob that make() resolves to, for one that takes a moment to make: it is
 // made when the link is first pointed at, focused or clicked, and a click that comes first waits
 // for it, then clicks again. failed(error) is told when it cannot be made; the next use tries again.
+// A link that left the page meanwhile (its row drawn again, or the list cleared) makes no URL.
 export function laterLink(make, name, text, failed) {
     const anchor = element('a', text);
     anchor.href = '#';
@@ -45,6 +46,7 @@ export function laterLink(make, name, text, failed) {
     let making;
     const point = () => {
         making ??= make().then((blob) => {
+            if (!anchor.isConnected) return;
             anchor.href = URL.createObjectURL(blob);
             urls.add(anchor.href);
         }, (error) => {

@@ -13,7 +13,7 @@ import { isReadable } from './kinds.js';
 import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { namePlace } from './names.js';
 import { offerZips } from './offers.js';
-import { drawPreview } from './preview.js';
+import { openPreview, previewPanel, putPreviewAway } from './preview-panel.js';
 import { drawnName } from './spelt-names.js';
 import { renderEntry } from './rows.js';
 import { summary } from './status.js';
@@ -43,6 +43,8 @@ const view = {
     rows: new WeakMap(),
     // Each disk image's place for its zip.
     zipPlaces: new WeakMap(),
+    // The preview's panel, and the entry it shows.
+    preview: previewPanel(document),
     act: {
         preview: (entry) => showPreview(entry, { focus: true }).catch(report),
         convertAnyway: (entry) => convertAgain(entry, () => convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true })).catch(report),
@@ -56,7 +58,7 @@ const view = {
 
 // The page as it runs: the list; the batch that runs, if any (batch.js); the view; the modules,
 // { converter, atari }, the control codes' names that the Atari module gives, and the disk panel,
-// once started; and the entry previewed.
+// once started.
 const page = {
     list: newList(),
     current: undefined,
@@ -64,7 +66,6 @@ const page = {
     tools: undefined,
     names: undefined,
     disk: undefined,
-    previewed: undefined,
     report,
     finish,
 };
@@ -86,20 +87,10 @@ async function showPreview(entry, { focus = false } = {}) {
     const shown = entry.listed?.listing ?? entry.blob;
     const bytes = entry.listed || !entry.bytes
         ? new Uint8Array(await shown.slice(0, previewBytes).arrayBuffer()) : entry.bytes.subarray(0, previewBytes);
-    const title = $('preview-title');
-    title.replaceChildren('Preview of ', ...drawnName(entry.title),
+    const title = ['Preview of ', ...drawnName(entry.title),
         (entry.listed ? `, listed as ${entry.listed.dialect}` : '')
-        + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : ''));
-    drawPreview($('preview'), bytes, { names: page.names });
-    page.previewed = entry;
-    $('copy-note').hidden = true;
-    $('copy-text').hidden = true;
-    $('preview-section').hidden = false;
-    if (focus) {
-        title.tabIndex = -1;
-        title.focus({ preventScroll: true });
-        title.scrollIntoView({ block: 'start' });
-    }
+        + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : '')];
+    openPreview(view.preview, entry, view.rows.get(entry), bytes, { title, names: page.names, focus });
 }
 
 function refresh() {
@@ -126,10 +117,10 @@ function sayCounts(abandoned) {
 function finish(batch, abandoned) {
     refresh();
     sayCounts(abandoned);
-    // The first preview is a listing or a text, never a program.
+    // The first preview is a listing or a text, never a program, where none is open.
     const first = batch.entries.find((entry) => entry.state === State.listed
         || (entry.state === State.converted && entry.kind === 'text'));
-    if (first) showPreview(first).catch(report);
+    if (first && !view.preview.entry) showPreview(first).catch(report);
 }
 
 // Converts the entry again as conversion() does: anyway, or listed as another dialect. The focus
@@ -145,7 +136,7 @@ async function convertAgain(entry, conversion) {
     view.rows.get(entry).querySelector('a[download]')?.focus();
     refresh();
     sayCounts();
-    if (page.previewed === entry) await showPreview(entry);
+    if (view.preview.entry === entry) await showPreview(entry);
 }
 
 // To Atari, in the form given or the one that the text's mark tells; the focus goes to what it made.
@@ -169,7 +160,7 @@ function clear() {
     view.progress.hidden = true;
     view.alert.hidden = true;
     say('The list is empty.');
-    $('preview-section').hidden = true;
+    putPreviewAway(view.preview);
     closeDiskPanel(page.disk);
     refresh();
     $('pick').focus();
@@ -213,8 +204,7 @@ async function start() {
     });
     page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
         (name) => page.list.take(name), say);
-    $('copy').addEventListener('click', () => copyUnicode(page.previewed, page.tools.atari,
-        { note: $('copy-note'), text: $('copy-text') }).catch(report));
+    $('copy').addEventListener('click', () => copyUnicode(view.preview.entry, page.tools.atari, view.preview).catch(report));
     $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));
     $('clear').addEventListener('click', clear);
     view.readableOnly.addEventListener('change', refresh);

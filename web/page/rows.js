@@ -17,11 +17,16 @@ function problemList(problems) {
 }
 
 // What an entry's row says, and the links and buttons it offers, by its state.
-function contents(entry, act) {
+function contents(entry, act, previewed) {
     const { names, size, state } = entry;
     const blob = () => entry.blob;
     const asItIs = names.asItIs ? [link(blob, names.asItIs, `Download ${names.asItIs} as it is${entry.image ? ' on the disk' : ''}`)] : [];
-    const preview = () => button('Preview', () => act.preview(entry), `Preview ${spokenName(entry.shown)}`);
+    const preview = () => {
+        const made = button('Preview', () => act.preview(entry), `Preview ${spokenName(entry.shown)}`);
+        made.setAttribute('aria-controls', 'preview-section');
+        made.setAttribute('aria-expanded', String(previewed));
+        return made;
+    };
     switch (state) {
     case State.error:
         return {
@@ -56,12 +61,14 @@ function contents(entry, act) {
     }
 }
 
-// The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do.
+// The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do. What
+// another part of the page put in it to stay (the preview's panel) stays, after the rest.
 export function renderEntry(entry, view) {
-    const { act, rows } = view;
+    const { act, rows, preview } = view;
     if (!rows.has(entry)) rows.set(entry, element('li'));
     const row = rows.get(entry);
-    const { about, message, more = [], actions = [] } = contents(entry, act);
+    const kept = row.querySelectorAll(':scope > [data-kept]');
+    const { about, message, more = [], actions = [] } = contents(entry, act, preview?.entry === entry);
     const extras = [textForms(entry, act), dialectChoices(entry, act)];
     const kind = about ? undefined : kindLabels[entry.kind];
     revokeIn(row);
@@ -75,7 +82,7 @@ export function renderEntry(entry, view) {
     name.append(...drawnName(entry.shown));
     row.replaceChildren(name, ' ',
         element('span', about ?? [sizeText(entry.size), kind, entry.diskDate && `dated ${entry.diskDate}`].filter(Boolean).join(', ')),
-        ...(message ? [element('p', message)] : []), ...more, ...extras.flatMap((extra) => extra.more), box);
+        ...(message ? [element('p', message)] : []), ...more, ...extras.flatMap((extra) => extra.more), box, ...kept);
     return row;
 }
 

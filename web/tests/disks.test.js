@@ -333,7 +333,7 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector(`${row('HELLO.BAS')}[data-state="listed"]`);
         await tab.waitForSelector(`${row('TURBO.BAS')}[data-state="listed"]`);
         const told = (at) => tab.$eval(row(at), (li) => [li.querySelector(':scope > p').textContent,
-            li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll('button')].map((b) => b.textContent)]);
+            li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll(':scope > .actions button')].map((b) => b.textContent)]);
         const expected = async (dialect) => {
             const listed = await listBasic(atari, saved, dialect);
             return [`Listed as ${listed.dialect}.`, listed.reason];

@@ -104,6 +104,49 @@ function faults() {
     };
 }
 
+// Reading the second megabyte of SLOW.LST, once it is being converted, waits until the test calls
+// release(); each row drawn, each result of the module read, and each object URL made and freed,
+// recorded.
+function clearing() {
+    const { arrayBuffer, slice } = Blob.prototype;
+    const released = new Promise((resolve) => {
+        window.release = resolve;
+    });
+    Blob.prototype.slice = function (...range) {
+        const part = slice.apply(this, range);
+        if (this.name === 'SLOW.LST') part.slow = range[0] > 0;
+        return part;
+    };
+    Blob.prototype.arrayBuffer = function () {
+        if (!this.slow) return arrayBuffer.apply(this);
+        window.reading = true;
+        return released.then(() => arrayBuffer.apply(this));
+    };
+    window.drawn = [];
+    const { replaceChildren } = Element.prototype;
+    Element.prototype.replaceChildren = function (...children) {
+        if (this.dataset?.name) window.drawn.push(this.dataset.name);
+        return replaceChildren.apply(this, children);
+    };
+    window.decoded = 0;
+    const { decode } = TextDecoder.prototype;
+    TextDecoder.prototype.decode = function (...args) {
+        ++window.decoded;
+        return decode.apply(this, args);
+    };
+    Object.assign(window, { made: [], freed: [] });
+    const { createObjectURL, revokeObjectURL } = URL;
+    URL.createObjectURL = (blob) => {
+        const url = createObjectURL(blob);
+        window.made.push(url);
+        return url;
+    };
+    URL.revokeObjectURL = (url) => {
+        window.freed.push(url);
+        revokeObjectURL(url);
+    };
+}
+
 // The browser no longer counts the click that asked for the zip.
 function clickExpired() {
     Object.defineProperty(Navigator.prototype, 'userActivation', { get: () => ({ isActive: false, hasBeenActive: true }) });
@@ -336,6 +379,31 @@ eachBrowser((browser, name) => {
             revoked: window.revoked,
         }));
         assert.deepEqual(after, { status: 'The list is empty.', tools: true, preview: true, focused: 'pick', revoked: made });
+    });
+
+    test('Clear during a batch: nothing of it is added after, and a link pointed at makes no URL once all are freed', async () => {
+        const { tab, errors } = await openPage(browser, page, clearing);
+        await drop(tab, [['LISTING.LST', listing]]);
+        await statusIs(tab, '1 of 1');
+        // A drop still being read, and a Unicode form asked for by pointing at its link, when the
+        // list is cleared; then the drop let go on.
+        const slow = Uint8Array.from({ length: (1 << 20) + 100 }, (_, at) => (at % 40 === 39 ? 155 : 65));
+        await drop(tab, [['SLOW.LST', slow], ['LATER.LST', hello]]);
+        await tab.waitForFunction(() => window.reading);
+        const decoded = await tab.evaluate(() => window.decoded);
+        await tab.evaluate(() => {
+            document.querySelector('a[download$=".utf8.txt"]').focus();
+            document.getElementById('clear').click();
+        });
+        await tab.waitForFunction((before) => window.decoded > before, {}, decoded);
+        await tab.evaluate(() => window.release());
+        await tab.waitForFunction(() => window.drawn.includes('SLOW.LST'));
+        assert.deepEqual(await tab.evaluate(() => ({
+            rows: [...document.querySelectorAll('#files li')].map((li) => li.dataset.name),
+            status: document.getElementById('status').textContent,
+            kept: window.made.filter((url) => !window.freed.includes(url)),
+        })), { rows: [], status: 'The list is empty.', kept: [] });
+        assert.deepEqual(errors, []);
     });
 
     test('Preview and Convert anyway name their file, and move the focus to what they made', async () => {

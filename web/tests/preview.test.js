@@ -200,6 +200,42 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
     });
 
+    test('the preview opens in its row, where the person is, and Close or Escape go back to the row', async () => {
+        const { tab } = await openPage(browser, page);
+        await tab.setViewport({ width: 800, height: 600 });
+        const texts = Array.from({ length: 30 }, (_, at) => [`T${String(at).padStart(2, '0')}.LST`, Buffer.from(`10 REM TEXT ${at}\x9b`, 'latin1')]);
+        await drop(tab, texts);
+        // The one that the page opens by itself is in sight, in the first text's row.
+        await tab.waitForSelector('#preview-section:not([hidden])');
+        const place = () => tab.evaluate(() => {
+            const section = document.getElementById('preview-section');
+            const { top, bottom } = section.getBoundingClientRect();
+            return { row: section.parentElement.dataset.name, after: section.previousElementSibling.className, top, bottom, height: innerHeight, scrolled: scrollY };
+        });
+        const first = await place();
+        assert.deepEqual([first.row, first.after], ['T00.LST', 'actions']);
+        assert.ok(first.top < first.height && first.bottom > 0, `the preview is in sight: ${first.top} to ${first.bottom}`);
+
+        for (const [how, close] of [['Escape', () => tab.keyboard.press('Escape')], ['Close', () => tab.click('#preview-close')]]) {
+            const button = `li[data-name="T20.LST"] button[aria-label="Preview T20.LST"]`;
+            await tab.$eval(button, (pressed) => pressed.scrollIntoView({ block: 'center' }));
+            const before = await tab.evaluate(() => scrollY);
+            await tab.focus(button);
+            await tab.keyboard.press('Enter');
+            await tab.waitForFunction(() => document.activeElement.id === 'preview-title'
+                && document.getElementById('preview-title').textContent === 'Preview of T20.LST');
+            const opened = await place();
+            assert.deepEqual([opened.row, opened.after], ['T20.LST', 'actions'], how);
+            assert.ok(opened.top >= -1 && opened.top < opened.height, `${how}: the heading is in sight at ${opened.top}`);
+            assert.ok(Math.abs(opened.scrolled - before) < opened.height, `${how}: the page moved ${opened.scrolled - before} pixels`);
+            assert.equal(await tab.$eval(button, (pressed) => pressed.getAttribute('aria-expanded')), 'true', how);
+            await close();
+            assert.deepEqual(await tab.evaluate(() => [document.getElementById('preview-section').hidden,
+                document.activeElement.getAttribute('aria-label'), document.activeElement.getAttribute('aria-expanded')]),
+            [true, 'Preview T20.LST', 'false'], how);
+        }
+    });
+
     test('letters fill their cells, centred, so that words read as words, in normal and inverse video', async () => {
         const { tab } = await openPage(browser, page);
         await tab.setViewport({ width: 1000, height: 600, deviceScaleFactor: 1 });

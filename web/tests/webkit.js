@@ -129,7 +129,11 @@ function tab(session, stop) {
             await keepView();
         },
         focus: (selector) => evaluate((wanted) => document.querySelector(wanted).focus(), selector),
-        hover: async (selector) => session.actions().move({ origin: await find(selector) }).perform(),
+        async hover(selector) {
+            const found = await find(selector);
+            await session.executeScript('arguments[0].scrollIntoView({ block: "center" });', found);
+            await session.actions().move({ origin: found }).perform();
+        },
         keyboard: { press: (key) => session.actions().keyDown(keys[key] ?? key).keyUp(keys[key] ?? key).perform().then(keepView) },
         setViewport({ width, height }) {
             wanted = { width, height };
