@@ -1,19 +1,30 @@
 // The zips that the list offers: one of all its converted files (each disk image a folder, the
-// loose files under their paths), and one of each disk image's own. Each follows the filter and
-// is made when its button is pressed, then downloads with that click.
+// loose files under their paths), and one of each disk image's own. Each holds every form of a
+// file that its row offers but the bytes as they are: the text converted, its Unicode form, and a
+// program's listing. Each follows the filter and is made when its button is pressed, then
+// downloads with that click.
 import { button, counted, element, link, messageOf, revokeIn, sentence } from './dom.js';
 import { isZippable } from './entries.js';
-import { convertedName } from './names.js';
+import { convertedName, listingName, unicodeName } from './names.js';
 import { makeZip } from './zips.js';
 
-// A converted file as the zip takes it; its Blob is asked for only when the zip is made.
-const zipped = (entry, parts) => ({
-    parts: [...parts.slice(0, -1), convertedName(entry.name)],
-    get blob() {
-        return entry.converted;
-    },
-    modified: entry.modified,
-});
+// The forms of a converted file as the zip takes them, under parts (its folders and name); each
+// Blob, or its promise, is asked for only when the zip is made. unicode(entry) makes the Unicode
+// form.
+function zipped(entry, parts, unicode) {
+    const form = (name, blob) => ({
+        parts: [...parts.slice(0, -1), name],
+        get blob() {
+            return blob();
+        },
+        modified: entry.modified,
+    });
+    return [
+        ...(entry.listed ? [form(listingName(entry.name), () => entry.listed.listing)] : []),
+        form(convertedName(entry.name), () => entry.converted),
+        ...(entry.names.unicode ? [form(unicodeName(entry.name), () => unicode(entry))] : []),
+    ];
+}
 
 // The zip's link, in its button's place, with the focus. The zip downloads at once while the
 // click still counts; a browser may hold back a download that comes a moment after the click, and
@@ -44,9 +55,9 @@ function offer(place, what, say) {
     }
     const start = button(what.label, async () => {
         start.disabled = true;
-        start.textContent = `Zipping ${counted(what.files.length, 'file')}…`;
+        start.textContent = `Zipping ${counted(what.count, 'file')}…`;
         try {
-            const zipped = `Zipped ${counted(what.files.length, 'file')} into ${what.name}`;
+            const zipped = `Zipped ${counted(what.count, 'file')} into ${what.name}`;
             say(offerLink(place, await makeZip(what.files), what.name)
                 ? `${zipped}: press its link to download it.` : `${zipped}.`);
         } catch (error) {
@@ -69,7 +80,8 @@ export function offerZips(list, readableOnly, view, say) {
     offer(view.zip, whole && {
         name: list.zipName,
         label: `Zip all ${counted(all.length, kind)} as ${list.zipName}`,
-        files: all.map((entry) => zipped(entry, entry.parts)),
+        count: all.length,
+        files: all.flatMap((entry) => zipped(entry, entry.parts, view.act.unicode)),
     }, say);
     for (const image of list.containers) {
         if (!image.files) continue;
@@ -77,7 +89,8 @@ export function offerZips(list, readableOnly, view, say) {
         offer(view.zipPlaces.get(image), files.length > 0 && {
             name: image.zipName,
             label: `Zip its ${counted(files.length, kind)} as ${image.zipName}`,
-            files: files.map((entry) => zipped(entry, entry.diskParts)),
+            count: files.length,
+            files: files.flatMap((entry) => zipped(entry, entry.diskParts, view.act.unicode)),
         }, say);
     }
 }

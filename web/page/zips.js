@@ -14,7 +14,8 @@ export function zipTime(time) {
     return Math.min(Math.max(known, earliest), latest);
 }
 
-// A zip Blob of files, each { parts, blob, modified }: parts the folders and the name in it.
+// A zip Blob of files, each { parts, blob, modified }: parts the folders and the name in it, blob
+// a Blob or its promise.
 export async function makeZip(files) {
     const place = zipPlace();
     const parts = [];
@@ -32,7 +33,8 @@ export async function makeZip(files) {
         parts.push(new Blob([data]));
         if (final) ended();
     });
-    for (const { parts: path, blob, modified } of files) {
+    for (const { parts: path, blob: made, modified } of files) {
+        const blob = await made;
         const file = new ZipDeflate(place(path), { level: 6 });
         file.mtime = zipTime(modified);
         zip.add(file);

@@ -99,18 +99,22 @@ export async function openPage({ name, browser, downloads: browserDownloads, out
 // Clicks what click clicks and waits for the download it starts; its path. Chromium replaces a
 // file of the same name, which then counts as new. Headless Chromium now and then drops a
 // download started soon after another, without a word: a click that starts nothing in five
-// seconds is made once more, as a person would.
+// seconds is made once more, as a person would. WebKit writes a download under its own name as it
+// comes: a file is whole once it is seen twice the same.
 export async function download(downloads, click) {
     // A file renamed between listing and looking has no stamp, and is left out.
     const stamps = () => new Map(readdirSync(downloads)
-        .map((file) => [file, statSync(join(downloads, file), { throwIfNoEntry: false })?.mtimeMs])
-        .filter(([, stamp]) => stamp !== undefined));
+        .map((file) => [file, statSync(join(downloads, file), { throwIfNoEntry: false })])
+        .filter(([, stat]) => stat !== undefined)
+        .map(([file, stat]) => [file, `${stat.mtimeMs} ${stat.size}`]));
     const before = stamps();
     await click();
+    let seen;
     for (let tries = 0; tries < 300; ++tries) {
         const changed = [...stamps()].filter(([file, stamp]) => before.get(file) !== stamp);
         const partial = changed.some(([file]) => /\.(crdownload|part)$/.test(file));
-        if (changed.length === 1 && !partial) return join(downloads, changed[0][0]);
+        if (changed.length === 1 && !partial && seen === changed[0].join(' ')) return join(downloads, changed[0][0]);
+        seen = changed.length === 1 ? changed[0].join(' ') : undefined;
         if (tries === 50 && changed.length === 0) await click();
         await new Promise((resolve) => setTimeout(resolve, 100));
     }

@@ -115,7 +115,8 @@ async function checkImage(tab, downloads, at, image, about, notText, dates = {})
             const got = readFileSync(await download(downloads, () => tab.click(anchor(file, name))));
             assert.equal(got.length, expected.length, `${file}: ${name}`);
             assert.ok(got.equals(expected), `${file}: ${name}`);
-            if (name === `${path.split('/').pop()}.txt`) zipped.set(`${path}.txt`, expected);
+            // The zip holds every form but the file as it is.
+            if (name !== path.split('/').pop()) zipped.set([...path.split('/').slice(0, -1), name].join('/'), expected);
         }
     }
     for (const folder of new Set([...files.keys()].map((path) => path.split('/').slice(0, -1).join('/')))) {
@@ -220,14 +221,14 @@ eachBrowser((browser, name) => {
             ['blank.atr', blank, [
                 ['README.TXT', 'flagged'], ['', 'folder'], ['/GAME.LST', 'converted'], ['/EMPTY.DAT', 'empty'],
                 ['/', 'folder'], ['//OLD.LST', 'converted'], ['LAST.LST', 'converted']],
-            ['_/GAME.LST.txt', '_/_/OLD.LST.txt', 'LAST.LST.txt']],
+            ['_/GAME.LST', '_/_/OLD.LST', 'LAST.LST'].flatMap((file) => [`${file}.txt`, `${file}.utf8.txt`])],
             ['twice.atr', twice, [
                 ['README.TXT', 'flagged'], ['GAMES', 'folder'], ['GAMES/GAME.LST', 'converted'], ['GAMES/EMPTY.DAT', 'empty'],
                 ['GAMES/OLD', 'folder'], ['GAMES/OLD/OLD.LST', 'converted'], ['LAST.LST', 'converted'], ['GAMES', 'damaged']],
-            ['GAMES/GAME.LST.txt', 'GAMES/OLD/OLD.LST.txt', 'LAST.LST.txt']],
+            ['GAMES/GAME.LST', 'GAMES/OLD/OLD.LST', 'LAST.LST'].flatMap((file) => [`${file}.txt`, `${file}.utf8.txt`])],
             ['alike.atr', alike, [
                 ['SAME.TXT', 'empty'], ['SAME.TXT', 'flagged'], ['same.txt', 'converted'], ['GAME.BAS', 'flagged'], ['GAME.COM', 'damaged']],
-            ['SAME.TXT.txt', 'same.txt (2).txt'], 1],
+            ['SAME.TXT.txt', 'same.txt (2).txt', 'same.txt.utf8.txt'], 1],
         ];
         // anyway: the row, by its place, of a file that is not text but is converted all the same.
         for (const [image, bytes, rows, zipped, anyway] of cases) {
@@ -241,7 +242,7 @@ eachBrowser((browser, name) => {
             const zip = unzipSync(readFileSync(await downloadZip(tab, downloads, `${row(image)} .zip`)));
             assert.deepEqual(Object.keys(zip), zipped, image);
             if (image !== 'alike.atr') {
-                assert.ok(Buffer.from(zip[zipped[1]]).equals(nativeConversion(mydosFiles.get('GAMES/OLD/OLD.LST'))));
+                assert.ok(Buffer.from(zip[zipped[2]]).equals(nativeConversion(mydosFiles.get('GAMES/OLD/OLD.LST'))));
                 continue;
             }
             // Every download of the disk under a name of its own, ignoring case.
@@ -294,9 +295,11 @@ eachBrowser((browser, name) => {
             assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), listing.toString('latin1').replaceAll('\x9b', '\n'));
         }
 
-        // All in one zip, the disk as a folder, each name as the file's own with .txt added.
+        // All in one zip, the disk as a folder, each name as the file's own with .txt added, and
+        // beside it the listing and the Unicode form.
         const all = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        const names = ['DAMAGED.BAS.txt', 'HELLO.BAS.txt', 'HELLO.LST.txt', 'TURBO.BAS.txt'];
+        const names = ['DAMAGED.BAS', 'HELLO.BAS', 'TURBO.BAS'].flatMap((file) => [`${file}.LST`, `${file}.txt`, `${file}.utf8.txt`])
+            .concat(['HELLO.LST.txt', 'HELLO.LST.utf8.txt']).sort();
         assert.deepEqual(Object.keys(all).sort(), [...names, ...names.map((file) => `basic.atr/${file}`)]);
         for (const at of ['', 'basic.atr/']) {
             assert.ok(Buffer.from(all[`${at}TURBO.BAS.txt`]).equals(nativeConversion(program('TURBO.LST'))), at);

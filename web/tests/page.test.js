@@ -6,10 +6,14 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
-import { unzipSync } from 'fflate';
+import { deflateSync, unzipSync } from 'fflate';
+import { loadAtari } from '../page/atari.js';
+import { toUnicode } from '../page/atari-text.js';
 import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
-import { allBytes, nativeConversion, output, page, randomBytes, sampleWriter } from './environment.js';
+import { allBytes, nativeConversion, output, page, randomBytes, readModule, sampleWriter } from './environment.js';
+
+const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
 
 const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
 mkdirSync(output, { recursive: true });
@@ -197,9 +201,12 @@ eachBrowser((browser, name) => {
         await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
 
         const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
+        // Each converted file, and beside a text its Unicode form.
+        assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'RANDOM.DAT.txt']);
         for (const [file, bytes] of Object.entries(zipped)) {
-            assert.ok(Buffer.from(bytes).equals(nativeConversion(samples[file.replace(/\.txt$/, '')])), file);
+            const [, from, form] = /^(.*?)\.(txt|utf8\.txt)$/.exec(file);
+            const expected = form === 'txt' ? nativeConversion(samples[from]) : await toUnicode(atari, samples[from]);
+            assert.ok(Buffer.from(bytes).equals(Buffer.from(expected)), file);
         }
 
         await convertAnyway(tab, row('SAVED.BAS'));
@@ -210,7 +217,7 @@ eachBrowser((browser, name) => {
     });
 
     test('a picked folder converts every file in it, and the zip keeps its folders', async (t) => {
-        if (name !== 'chromium') return t.skip('Firefox\'s WebDriver BiDi sets no folder on an input');
+        if (name !== 'chromium') return t.skip(`${name === 'firefox' ? 'Firefox\'s WebDriver BiDi' : 'WebDriver'} sets no folder on an input`);
         const folder = join(mkdtempSync(join(output, 'folder-')), 'DISK1');
         mkdirSync(join(folder, 'GAMES'), { recursive: true });
         writeFileSync(join(folder, 'HELLO.LST'), hello);
@@ -220,7 +227,7 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
         assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
         const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
+        assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/GAMES/LISTING.LST.utf8.txt', 'DISK1/HELLO.LST.txt', 'DISK1/HELLO.LST.utf8.txt']);
         assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
         assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
         assert.deepEqual(requests, []);
@@ -338,7 +345,7 @@ eachBrowser((browser, name) => {
             window.faults.zip = false;
         });
         const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
+        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'LISTING.LST.txt', 'LISTING.LST.utf8.txt']);
 
         // A promise that no one waits for, rejected, is reported too. Chromium tells the page of
         // no rejection in the test's own scripts, so the event is sent as the browser sends it.
@@ -455,7 +462,7 @@ eachBrowser((browser, name) => {
         await tab.screenshot({ path: join(output, `filter-${name}.png`), fullPage: true });
         assert.equal(await tab.$eval('#status', (p) => p.textContent), 'Zipped 2 files into harlune.zip: press its link to download it.');
         const zipped = unzipSync(readFileSync(await download(downloads, () => tab.keyboard.press('Enter'))));
-        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
+        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'LISTING.LST.txt', 'LISTING.LST.utf8.txt']);
     });
 
     test('100 MiB convert a chunk at a time: the page answers, the bar moves, memory stays small', async (t) => {
