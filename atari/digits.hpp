@@ -31,4 +31,11 @@ inline std::string to_hex(unsigned long long value, std::size_t least)
     return digits;
 }
 
+// A date and a time as the readers give them: "1994-06-06 15:46".
+inline std::string to_date_time(unsigned year, unsigned month, unsigned day, unsigned hours, unsigned minutes)
+{
+    const auto two = [](unsigned value) { return std::string(value < 10 ? "0" : "") + to_decimal(value); };
+    return to_decimal(year) + "-" + two(month) + "-" + two(day) + " " + two(hours) + ":" + two(minutes);
+}
+
 } // namespace harlune

@@ -87,7 +87,7 @@ Kind saved_basic(Bytes bytes)
 {
     const BasicListing listed = list_basic_program(bytes);
     if (listed.dialect == BasicDialect::decide) {
-        return {FileKind::saved, listed.other_dialect + ", not listed"};
+        return {FileKind::saved, dialects_phrase(listed.may_be) + ", not listed"};
     }
     return {FileKind::saved, std::string(dialect_name(listed.dialect))};
 }

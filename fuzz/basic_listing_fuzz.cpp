@@ -1,7 +1,8 @@
 // Lists any bytes as a SAVEd BASIC program, as its tokens decide and as each dialect, and tells
 // their kind. The sanitizers catch a read outside them; a listing must end with an end of line and
 // stay within a bound of the input's size, a program that no dialect here lists must have no
-// listing, and the kind must be SAVEd BASIC exactly when the header check holds.
+// listing, a dialect is certain only where it is the one the program may be in, and the kind must
+// be SAVEd BASIC exactly when the header check holds.
 
 #include "basic/listing.hpp"
 #include "file_kind.hpp"
@@ -20,7 +21,7 @@ void check(std::span<const unsigned char> saved, harlune::BasicDialect asked)
     const bool listed_as_asked = asked == harlune::BasicDialect::decide || listed.dialect == asked;
     const bool none = listed.dialect == harlune::BasicDialect::decide;
     if (!listed_as_asked || listed.reason.empty() || (none && !listed.listing.empty())
-        || (!listed.listing.empty() && listed.listing.back() != 155)) {
+        || (listed.certain && listed.may_be.size() != 1) || (!listed.listing.empty() && listed.listing.back() != 155)) {
         std::abort();
     }
     // A name of at most 128 characters per byte of token, and per line its number and indentation.

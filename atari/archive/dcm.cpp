@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace harlune {
 namespace {
@@ -32,11 +33,12 @@ struct Density {
     std::size_t sector_size;
     std::size_t sector_count; // the fewest sectors an image of it has
     std::size_t most_sectors;
+    std::string_view name;
 };
 
 // Bits 5-6 of a pass header's second byte: single, double, enhanced; 3 is none.
 constexpr std::array<Density, 3> densities
-    = {{{128, 720, dcm_most_sectors}, {256, 720, dcm_most_sectors}, {128, 1040, 1040}}};
+    = {{{128, 720, dcm_most_sectors, "single"}, {256, 720, dcm_most_sectors, "double"}, {128, 1040, 1040, "enhanced"}}};
 
 unsigned density_code(unsigned info)
 {
@@ -66,7 +68,8 @@ struct Cursor {
     }
 };
 
-constexpr const char* cut = "the archive ends inside the record";
+// What decode gives where the archive ends inside a record.
+constexpr std::string_view cut = "cut";
 
 // Decodes the archive's records in turn, each into the sector that the one before it left.
 struct Decoder {
@@ -88,7 +91,7 @@ struct Decoder {
                 return "a record of type $42 in a disk of " + to_decimal(size) + "-byte sectors, which it cannot fill";
             }
             if (!in.has(5)) {
-                return cut;
+                return std::string(cut);
             }
             std::copy_n(in.take(5).begin(), 5, buffer.begin() + 123);
             std::fill_n(buffer.begin(), 123, buffer[123]);
@@ -98,7 +101,7 @@ struct Decoder {
         case same_as_previous: return "";
         case uncompressed:
             if (!in.has(size)) {
-                return cut;
+                return std::string(cut);
             }
             std::copy_n(in.take(size).begin(), size, buffer.begin());
             return "";
@@ -112,7 +115,7 @@ struct Decoder {
     {
         const bool from_start = type == modify_begin;
         if (!in.has(1)) {
-            return cut;
+            return std::string(cut);
         }
         const std::size_t offset = in.next();
         if (offset >= size) {
@@ -121,7 +124,7 @@ struct Decoder {
         }
         const std::size_t count = from_start ? offset + 1 : size - offset;
         if (!in.has(count)) {
-            return cut;
+            return std::string(cut);
         }
         const Bytes bytes = in.take(count);
         if (from_start) {
@@ -140,7 +143,7 @@ struct Decoder {
         std::size_t at = 0;
         for (bool copied = true; at < size; copied = !copied) {
             if (!in.has(1)) {
-                return cut;
+                return std::string(cut);
             }
             std::size_t end = in.next();
             if (end == 0 && (at > 0 || !copied)) {
@@ -151,7 +154,7 @@ struct Decoder {
                     + to_decimal(at) + " and " + to_decimal(size);
             }
             if (!in.has(copied ? end - at : 1)) {
-                return cut;
+                return std::string(cut);
             }
             if (copied) {
                 const Bytes bytes = in.take(end - at);
@@ -177,74 +180,91 @@ bool looks_like_dcm(Bytes bytes)
 UnpackedDcm unpack_dcm(Bytes archive)
 {
     UnpackedDcm out;
-    const Density density = densities[density_code(archive[1])];
+    const unsigned density_bits = density_code(archive[1]);
+    const Density density = densities[density_bits];
     out.sector_size = density.sector_size;
     out.sectors.resize(density.sector_count * density.sector_size);
     Decoder decoder{{archive}, density.sector_size};
     Cursor& in = decoder.in;
-    // The place of the damage, then its reason.
-    const auto stop = [&](std::size_t at, std::size_t pass, const std::string& why) {
-        out.damage = "the DCM archive is damaged at byte " + to_decimal(at) + ", in pass " + to_decimal(pass) + ": "
-            + why + "; the " + to_decimal(out.sectors_decoded) + " sectors decoded before are kept";
+    std::size_t last = 0; // the highest sector decoded: those before it are decoded or empty
+    // What a damaged archive leaves: its sectors up to the last decoded, and the words for it.
+    const auto stop = [&](const std::string& what) {
+        out.sectors.resize(last * density.sector_size);
+        out.sector_count = std::max(density.sector_count, last);
+        out.damage = "the DCM archive " + what + ". "
+            + (last == 0 ? "Nothing could be unpacked from it"
+                    : last == 1
+                    ? "Sector 1 was unpacked from it; whatever it held after is lost"
+                    : "Sectors 1–" + to_decimal(last) + " were unpacked from it; whatever it held after them is lost");
+        return out;
+    };
+    const auto cut_short = [&](const std::string& where) {
+        return stop("is cut short: it ends at byte " + to_decimal(archive.size()) + ", " + where);
+    };
+    const auto damaged = [&](std::size_t at, const std::string& why) {
+        return stop("is damaged at byte " + to_decimal(at) + ": " + why);
     };
     for (std::size_t pass = 1;; ++pass) {
         const std::size_t header_at = in.at;
         if (!in.has(pass_header)) {
-            stop(header_at, pass, "the archive ends before this pass's header");
-            return out;
+            return cut_short("where its next pass should begin");
         }
         const unsigned type = in.next();
         const unsigned info = in.next();
         std::size_t sector = word(archive, in.at);
         in.at += 2;
         if (type != whole_archive && type != one_of_several_files) {
-            stop(header_at, pass, "the pass's header starts with " + hex_byte(type) + ", not $FA or $F9");
-            return out;
+            return damaged(header_at, "a pass starts with " + hex_byte(type) + ", not $FA or $F9");
         }
-        if ((info & pass_number_bits) != pass % 32 || density_code(info) != density_code(archive[1])) {
-            stop(header_at, pass,
-                "the pass's header gives pass " + to_decimal(info & pass_number_bits) + " of density "
-                    + to_decimal(density_code(info)) + ", not pass " + to_decimal(pass % 32) + " of density "
-                    + to_decimal(density_code(archive[1])));
-            return out;
+        if ((info & pass_number_bits) != pass % 32) {
+            return damaged(
+                header_at, "its pass " + to_decimal(pass % 32) + " is numbered " + to_decimal(info & pass_number_bits));
+        }
+        if (density_code(info) != density_bits) {
+            const unsigned other = density_code(info);
+            const std::string given = other < densities.size()
+                ? " is of " + std::string(densities[other].name) + " density, its first of " + std::string(density.name)
+                : " gives a density that DCM does not have";
+            return damaged(header_at, "its pass " + to_decimal(pass % 32) + given);
         }
         for (;;) {
             const std::size_t record_at = in.at;
             if (!in.has(1)) {
-                stop(record_at, pass, "the archive ends before the pass does");
-                return out;
+                return cut_short("inside a pass");
             }
             const unsigned record = in.next();
             if ((record & ~next_in_order) == end_of_pass) {
                 break;
             }
             if (sector == 0 || sector > density.most_sectors) {
-                stop(record_at, pass,
+                return damaged(record_at,
                     "a record for sector " + to_decimal(sector) + ", outside sectors 1–"
                         + to_decimal(density.most_sectors));
-                return out;
             }
             const std::string why = decoder.decode(record & ~next_in_order);
+            if (why == cut) {
+                return cut_short("inside the record for sector " + to_decimal(sector));
+            }
             if (!why.empty()) {
-                stop(record_at, pass, why + ", for sector " + to_decimal(sector));
-                return out;
+                return damaged(record_at, why + ", for sector " + to_decimal(sector));
             }
             const std::size_t slot = (sector - 1) * density.sector_size;
             out.sectors.resize(std::max(out.sectors.size(), slot + density.sector_size));
             const std::span<const unsigned char> decoded = decoder.sector();
             std::copy(decoded.begin(), decoded.end(), out.sectors.begin() + static_cast<std::ptrdiff_t>(slot));
             ++out.sectors_decoded;
+            last = std::max(last, sector);
             if ((record & next_in_order) != 0) {
                 ++sector;
             } else if (in.has(2)) {
                 sector = word(archive, in.at);
                 in.at += 2;
             } else {
-                stop(in.at, pass, "the archive ends before the number of the sector after " + to_decimal(sector));
-                return out;
+                return cut_short("before the number of the sector after " + to_decimal(sector));
             }
         }
         if ((info & last_pass) != 0) {
+            out.sector_count = out.sectors.size() / density.sector_size;
             return out;
         }
     }

@@ -20,15 +20,19 @@ inline constexpr std::size_t dcm_largest_image = dcm_most_sectors * 256;
 bool looks_like_dcm(std::span<const unsigned char> bytes);
 
 struct UnpackedDcm {
-    std::vector<unsigned char>
-        sectors; // each in a slot of sector_size bytes, sector 1 first; a sector not stored is zeros
+    // Each in a slot of sector_size bytes, sector 1 first; a sector not stored is zeros. Where the
+    // archive is damaged, they end with the last sector decoded: what comes after is not known.
+    std::vector<unsigned char> sectors;
     std::size_t sector_size = 0;
+    std::size_t sector_count = 0; // the disk's: its density's, or more where records go further
     std::size_t sectors_decoded = 0; // how many sector records were decoded
-    std::string damage; // where the archive stops making sense and why; empty when it is whole
+    // Where the archive stops making sense and why, what was unpacked and what is lost, in plain
+    // words; empty when it is whole.
+    std::string damage;
 };
 
-// Decodes the archive's passes up to its last one, or up to the damage: what was decoded before it
-// is kept. Takes an archive for which looks_like_dcm holds.
+// Decodes the archive's passes up to its last one, or up to the damage. Takes an archive for which
+// looks_like_dcm holds.
 UnpackedDcm unpack_dcm(std::span<const unsigned char> archive);
 
 } // namespace harlune

@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t header_size = 14;
 constexpr unsigned last_line_number = 32767;
 constexpr unsigned direct_mode_line = 32768;
+// Where BASIC keeps the variable names, as an address from LOMEM: after the tokenizer's 256 bytes.
 constexpr unsigned name_table_address = 0x100;
 // Longer names and deeper indentation are taken as damage: without a bound, a crafted file of a
 // few kilobytes would list as gigabytes.
@@ -172,15 +173,110 @@ struct WithProblems {
     std::vector<BasicProblem> problems;
 };
 
+// The header's seven words: LOMEM's offset from itself (0), then, as addresses from LOMEM, the
+// variable names, their end, the values, the statements, the direct-mode line and the end. The
+// bytes after the header are those from the names' address on.
+struct Header {
+    unsigned lomem;
+    unsigned names;
+    unsigned names_end;
+    unsigned values;
+    unsigned statements;
+    unsigned direct;
+    unsigned end;
+};
+
+Header header_words(Bytes saved)
+{
+    return {word(saved, 0), word(saved, 2), word(saved, 4), word(saved, 6), word(saved, 8), word(saved, 10),
+        word(saved, 12)};
+}
+
+bool in_order(const Header& h)
+{
+    return h.names <= h.names_end && h.names_end <= h.values && h.values <= h.statements && h.statements <= h.direct
+        && h.direct <= h.end;
+}
+
+// Where an address of an ordered header lies in the file.
+std::size_t offset_of(const Header& h, unsigned address)
+{
+    return std::size_t{address} - h.names + header_size;
+}
+
+// How the names end. SAVE writes a 0 at the names' end address and the values right after it, each
+// name ending in a byte with bit 7 set; protected programs have the 0 overwritten, or the end
+// address a byte early (at the last name's end, the 0 after it) or a byte late (after the 0).
+enum class NamesEnd : unsigned char { saved, overwritten, early, late, broken };
+
+// For an ordered header whose values lie inside the file.
+NamesEnd names_end(Bytes saved, const Header& h)
+{
+    const std::size_t end = offset_of(h, h.names_end);
+    const std::size_t length = h.names_end - h.names;
+    const auto ends_a_name = [&](std::size_t at) { return (saved[at] & 0x80U) != 0; };
+    switch (h.values - h.names_end) {
+    case 1:
+        if (length != 0 && !ends_a_name(end - 1)) {
+            return NamesEnd::broken;
+        }
+        return saved[end] == 0 ? NamesEnd::saved : NamesEnd::overwritten;
+    case 2: return ends_a_name(end) && saved[end + 1] == 0 ? NamesEnd::early : NamesEnd::broken;
+    case 0:
+        return length != 0 && saved[end - 1] == 0 && (length == 1 || ends_a_name(end - 2)) ? NamesEnd::late
+                                                                                           : NamesEnd::broken;
+    default: return NamesEnd::broken;
+    }
+}
+
+// "a", "a and b", "a, b and c", with the last word given.
+std::string in_words(std::span<const std::string> parts, std::string_view last)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == parts.size() ? last : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
 struct Tables {
     std::span<const unsigned char> names;
     std::span<const unsigned char> values;
     std::span<const unsigned char> lines;
     std::span<const unsigned char> direct; // the direct-mode line
+    std::vector<std::string> forgiven; // what LOAD takes but SAVE does not write, as clauses
 };
 
-// The header's seven words are addresses, the first of them 0 and the second where the file's
-// bytes after the header begin. Each table is clamped into the file and after the one before it.
+// What a header that LOAD takes may hold that SAVE does not write.
+std::vector<std::string> forgiven(Bytes saved, const Header& h, NamesEnd end)
+{
+    std::vector<std::string> clauses;
+    if (h.names != name_table_address) {
+        const bool higher = h.names > name_table_address;
+        const unsigned moved = higher ? h.names - name_table_address : name_table_address - h.names;
+        std::string clause = with_number("its header places it ", moved,
+            higher ? " bytes higher in memory than usual" : " bytes lower in memory than usual");
+        if (higher && moved % 16 == 0) {
+            clause += ", as Atari BASIC revision B moves a program 16 bytes up each time it loads it";
+        }
+        clauses.push_back(std::move(clause));
+    }
+    const unsigned direct_number = word(saved, offset_of(h, h.direct));
+    if (direct_number != direct_mode_line) {
+        clauses.push_back(with_number("the command that saved it is numbered ", direct_number, " instead of 32768"));
+    }
+    switch (end) {
+    case NamesEnd::overwritten: clauses.emplace_back("the 0 byte that ends its variable names was overwritten"); break;
+    case NamesEnd::early: clauses.emplace_back("its header ends the variable names a byte early"); break;
+    case NamesEnd::late: clauses.emplace_back("its header ends the variable names a byte late"); break;
+    case NamesEnd::saved:
+    case NamesEnd::broken: break;
+    }
+    return clauses;
+}
+
+// Each table is clamped into the file and after the one before it.
 WithProblems<Tables> read_header(std::span<const unsigned char> saved)
 {
     WithProblems<Tables> read;
@@ -189,30 +285,40 @@ WithProblems<Tables> read_header(std::span<const unsigned char> saved)
         problems.push_back({-1, "the file is too short for the header of a SAVEd program"});
         return read;
     }
-    if (word(saved, 0) != 0) {
+    const Header h = header_words(saved);
+    if (h.lomem != 0) {
         problems.push_back({-1, "the header does not start with 0: this may not be a SAVEd program"});
     }
-    const unsigned base = word(saved, 2);
     std::array<std::size_t, 6> at{};
     std::size_t previous = header_size;
     bool clamped = false;
     for (std::size_t i = 0; i < at.size(); ++i) {
         const unsigned address = word(saved, 2 + 2 * i);
-        const std::size_t offset = address < base ? 0 : address - base + header_size;
+        const std::size_t offset = address < h.names ? 0 : address - h.names + header_size;
         at[i] = std::clamp(offset, previous, saved.size());
         clamped = clamped || at[i] != offset;
         previous = at[i];
     }
+    std::size_t names_end_at = at[1];
     if (clamped) {
         problems.push_back(
             {-1, "the header points outside the file or out of order: the file is damaged or cut short"});
-    } else if (at[5] < saved.size()) {
-        problems.push_back(
-            {-1, to_decimal(saved.size() - at[5]) + " bytes after the end of the program were left out"});
+    } else {
+        if (at[5] < saved.size()) {
+            problems.push_back(
+                {-1, to_decimal(saved.size() - at[5]) + " bytes after the end of the program were left out"});
+        }
+        const NamesEnd end = names_end(saved, h);
+        names_end_at += end == NamesEnd::early ? 1 : 0;
+        if (at[4] + 2 <= at[5]) {
+            read.value.forgiven = forgiven(saved, h, end);
+        }
     }
     // at: variable names, their end, variable values, statements, the direct-mode line, the end.
-    read.value = {saved.subspan(at[0], at[1] - at[0]), saved.subspan(at[2], at[3] - at[2]),
-        saved.subspan(at[3], at[4] - at[3]), saved.subspan(at[4], at[5] - at[4])};
+    read.value.names = saved.subspan(at[0], names_end_at - at[0]);
+    read.value.values = saved.subspan(at[2], at[3] - at[2]);
+    read.value.lines = saved.subspan(at[3], at[4] - at[3]);
+    read.value.direct = saved.subspan(at[4], at[5] - at[4]);
     return read;
 }
 
@@ -255,8 +361,7 @@ WithProblems<std::vector<std::string>> read_names(const Tables& tables)
 struct Line {
     unsigned number;
     std::string text; // the statements, as LIST prints them
-    int outdent; // 1 when the line starts by closing a Turbo-BASIC XL block
-    int depth_change;
+    int indent; // the levels that Turbo-BASIC XL's LIST indents it by
 };
 
 // Lists the statement table with Atari BASIC's tokens alone, or with Turbo-BASIC XL's too, and
@@ -318,9 +423,12 @@ private:
         return lines;
     }
 
+    // Turbo-BASIC XL's LIST indents a line by the depth of the blocks open before it, one level
+    // less when it starts by closing one, and counts the depth statement by statement, never
+    // below 0: a line that closes more blocks than are open and then opens one leaves one open.
     Line line(std::size_t start, std::size_t end)
     {
-        Line result{static_cast<unsigned>(line_), "", 0, 0};
+        Line result{static_cast<unsigned>(line_), "", depth_};
         text_.clear();
         std::size_t at = start + 3;
         bool first = true;
@@ -338,13 +446,14 @@ private:
             if (at + 1 < statement_end) {
                 const Block block = statement(table_.subspan(at + 1, statement_end - at - 1));
                 if (first && (block == Block::closes || block == Block::turns)) {
-                    result.outdent = 1;
+                    --result.indent;
                 }
-                result.depth_change += block == Block::opens ? 1 : block == Block::closes ? -1 : 0;
+                depth_ = std::max(depth_ + (block == Block::opens ? 1 : block == Block::closes ? -1 : 0), 0);
                 first = false;
             }
             at = next;
         }
+        result.indent = std::clamp(result.indent, 0, deepest_indentation);
         result.text = std::move(text_);
         return result;
     }
@@ -358,8 +467,8 @@ private:
         const unsigned char token = bytes[0];
         const std::span<const unsigned char> rest = bytes.subspan(1);
         if (token >= (turbo_known_ ? statement_names.size() : first_turbo_statement)) {
-            problem(with_number("unknown statement token ", token));
-            note_unknown(with_number("statement token ", token));
+            problem(with_number("keyword number ", token, not_known()));
+            note_unknown(with_number("keyword number ", token));
             text_ += with_number("[statement ", token, "] ");
         } else {
             if (token >= first_turbo_statement) {
@@ -407,10 +516,10 @@ private:
             if (token >= 0x80 || (turbo_known_ && token == token::turbo_variable)) {
                 if (token == token::turbo_variable) {
                     if (at == bytes.size()) {
-                        problem("a variable token is cut short");
+                        problem("a variable past the 128th is cut short");
                         break;
                     }
-                    note_turbo("a variable token past the 128th");
+                    note_turbo("a variable past the 128th");
                 }
                 const std::size_t index = token >= 0x80 ? token - 0x80U : 0x80U + (bytes[at++] & 0x7FU);
                 variable(index);
@@ -445,8 +554,8 @@ private:
                 at += kept;
             } else if (token >= (turbo_known_ ? operators.size() : first_turbo_operator)
                 || operators[token].print == Print::undefined) {
-                problem(with_number("unknown token ", token));
-                note_unknown(with_number("token ", token));
+                problem(with_number("operator or function number ", token, not_known()));
+                note_unknown(with_number("operator or function number ", token));
                 text_ += with_number("[token ", token, "]");
             } else {
                 const Operator& op = operators[token];
@@ -478,6 +587,11 @@ private:
 
     void problem(std::string text) { problems_.push_back({line_, std::move(text)}); }
 
+    std::string_view not_known() const
+    {
+        return turbo_known_ ? " is neither Atari BASIC's nor Turbo-BASIC XL's" : " is not Atari BASIC's";
+    }
+
     // The first token that only Turbo-BASIC XL has, and the first that neither has.
     void note_turbo(std::string_view what)
     {
@@ -506,6 +620,7 @@ private:
     std::string text_; // the line being listed
     const bool turbo_known_;
     long line_ = -1;
+    int depth_ = 0; // of Turbo-BASIC XL's blocks
     std::string turbo_token_;
     std::string unknown_token_;
 };
@@ -520,34 +635,64 @@ constexpr std::size_t turbo_variables = 256;
 bool saved_by_basic_a_plus(std::span<const unsigned char> direct)
 {
     constexpr unsigned char a_plus_save = 29;
-    return direct.size() >= 6 && word(direct, 0) == direct_mode_line && direct[4] == a_plus_save
+    return direct.size() >= 6 && word(direct, 0) >= direct_mode_line && direct[4] == a_plus_save
         && direct[5] == token::string;
 }
 
-std::string capitalized(std::string clause)
+// The sentence with its first letter in upper or lower case.
+std::string with_first_letter(std::string sentence, bool upper)
 {
-    clause[0] = static_cast<char>(clause[0] - 'a' + 'A');
-    return clause;
+    if (!sentence.empty()) {
+        const char first = sentence[0];
+        if (upper && first >= 'a' && first <= 'z') {
+            sentence[0] = static_cast<char>(first - 'a' + 'A');
+        } else if (!upper && first >= 'A' && first <= 'Z') {
+            sentence[0] = static_cast<char>(first - 'A' + 'a');
+        }
+    }
+    return sentence;
 }
 
-// Why the tokens call for the dialect that they do.
-std::string reason_for(const Lister& scan, std::size_t variables, BasicDialect decided)
+constexpr std::string_view atari_basic = "Atari BASIC", turbo_basic = "Turbo-BASIC XL", basic_xl = "BASIC XL",
+                           basic_a_plus = "BASIC A+";
+
+// What the program tells of its dialect, and why: keywords are kept as numbers (tokens), and a
+// program may hold numbers that only some dialects give a keyword. BASIC XL numbers the keywords
+// that it adds after Atari BASIC's, as Turbo-BASIC XL does, but its numbering could not be
+// settled from the descriptions at hand: a program beyond Atari BASIC may be in either.
+struct Told {
+    BasicDialect dialect;
+    std::vector<std::string> may_be;
+    std::vector<BasicDialect> allowed;
+    std::string reason;
+};
+
+Told told_by_keywords(const Lister& scan, std::size_t variables)
 {
+    constexpr auto atari = BasicDialect::atari;
+    constexpr auto turbo = BasicDialect::turbo;
+    const std::string or_basic_xl = "; BASIC XL's own additions could not be checked here, so it may be a BASIC XL "
+                                    "program instead.";
+    const bool beyond_atari = !scan.turbo_token().empty() || variables > atari_variables;
     if (!scan.unknown_token().empty()) {
-        return capitalized(scan.unknown_token())
-            + ", which neither Atari BASIC nor Turbo-BASIC XL has: the program is damaged, or in another BASIC "
-              "(such as OSS BASIC XL or BASIC XE) that is not listed here. It is listed as "
-            + std::string(dialect_name(decided)) + ", with the tokens that it does not know marked.";
+        return {beyond_atari ? turbo : atari, {}, {},
+            with_first_letter(scan.unknown_token(), true)
+                + ", which neither Atari BASIC nor Turbo-BASIC XL has: the program is damaged, or in another BASIC "
+                  "such as BASIC XL or XE, and the listing marks each such number in brackets."};
     }
+    const std::vector<std::string> turbo_or_xl = {std::string(turbo_basic), std::string(basic_xl)};
     if (!scan.turbo_token().empty()) {
-        return "Listed as Turbo-BASIC XL: " + scan.turbo_token() + ", which Atari BASIC does not have.";
+        return {turbo, turbo_or_xl, {turbo},
+            with_first_letter(scan.turbo_token(), true) + ", which Atari BASIC lacks and Turbo-BASIC XL has"
+                + or_basic_xl};
     }
     if (variables > atari_variables) {
-        return with_number("Listed as Turbo-BASIC XL: the program has ", variables,
-            " variables, more than the 128 that Atari BASIC allows.");
+        return {turbo, turbo_or_xl, {turbo},
+            with_number("It has ", variables, " variables, more than the 128 that Atari BASIC allows") + or_basic_xl};
     }
-    return "Listed as Atari BASIC: every token is Atari BASIC's. Turbo-BASIC XL has them all too, and would indent "
-           "the blocks.";
+    return {atari, {std::string(atari_basic), std::string(turbo_basic)}, {atari, turbo},
+        "Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's, and nothing else in it tells the two apart; "
+        "Turbo-BASIC XL would list it alike but for indenting its loops and blocks."};
 }
 
 } // namespace
@@ -555,11 +700,16 @@ std::string reason_for(const Lister& scan, std::size_t variables, BasicDialect d
 std::string_view dialect_name(BasicDialect dialect) noexcept
 {
     switch (dialect) {
-    case BasicDialect::atari: return "Atari BASIC";
-    case BasicDialect::turbo: return "Turbo-BASIC XL";
+    case BasicDialect::atari: return atari_basic;
+    case BasicDialect::turbo: return turbo_basic;
     case BasicDialect::decide: break;
     }
     return "";
+}
+
+std::string dialects_phrase(std::span<const std::string> dialects)
+{
+    return in_words(dialects, " or ");
 }
 
 BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDialect asked)
@@ -573,39 +723,38 @@ BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDiale
     for (BasicProblem& problem : named.problems) {
         result.problems.push_back(std::move(problem));
     }
-    if (asked == BasicDialect::decide && saved_by_basic_a_plus(tables.direct)) {
-        result.dialect = BasicDialect::decide;
-        result.other_dialect = "BASIC A+";
-        result.reason = "The program was saved by OSS BASIC A+ (its direct-mode line holds A+'s SAVE, token 29), "
-                        "whose tokens are not Atari BASIC's: it is not listed. The file is offered as it is.";
-        return result;
-    }
     // Turbo-BASIC XL's tokens are Atari BASIC's and more, so a listing with them all tells both
     // what the tokens call for and, but for the indentation, Atari BASIC's listing.
     Lister scan(tables.lines, names, true);
     WithProblems<std::vector<Line>> listed = scan.list();
-    const bool turbo_only = !scan.turbo_token().empty() || names.size() > atari_variables;
-    const BasicDialect decided = turbo_only ? BasicDialect::turbo : BasicDialect::atari;
-    if (scan.unknown_token().empty()) {
-        result.allowed
-            = turbo_only ? std::vector{BasicDialect::turbo} : std::vector{BasicDialect::atari, BasicDialect::turbo};
+    Told told = saved_by_basic_a_plus(tables.direct)
+        ? Told{BasicDialect::decide, {std::string(basic_a_plus)}, {BasicDialect::atari, BasicDialect::turbo},
+            "The SAVE command kept at its end is numbered as BASIC A+ numbers its keywords, not as Atari BASIC "
+            "does, so listed as Atari BASIC or Turbo-BASIC XL it would show wrong keywords."}
+        : told_by_keywords(scan, names.size());
+    result.dialect = asked == BasicDialect::decide ? told.dialect : asked;
+    result.certain = told.may_be.size() == 1 && (asked == BasicDialect::decide || told.dialect == asked);
+    result.may_be = std::move(told.may_be);
+    result.allowed = std::move(told.allowed);
+    result.reason = asked == BasicDialect::decide ? std::move(told.reason)
+                                                  : "As asked: " + with_first_letter(std::move(told.reason), false);
+    if (!tables.forgiven.empty()) {
+        result.reason += " It loads although " + in_words(tables.forgiven, " and ") + '.';
     }
-    result.dialect = asked == BasicDialect::decide ? decided : asked;
-    result.reason = asked == BasicDialect::decide ? reason_for(scan, names.size(), decided)
-                                                  : "Listed as " + std::string(dialect_name(asked)) + ", as asked.";
-    if (result.dialect == BasicDialect::atari && turbo_only) {
+    if (result.dialect == BasicDialect::decide) {
+        return result;
+    }
+    if (result.dialect == BasicDialect::atari && told.dialect != BasicDialect::atari) {
         listed = Lister(tables.lines, names, false).list();
     }
     for (BasicProblem& problem : listed.problems) {
         result.problems.push_back(std::move(problem));
     }
     const bool indent = result.dialect == BasicDialect::turbo;
-    int depth = 0;
     for (const Line& line : listed.value) {
         std::string text = to_decimal(line.number) + ' ';
         if (indent) {
-            text.append(2 * static_cast<std::size_t>(std::clamp(depth - line.outdent, 0, deepest_indentation)), ' ');
-            depth = std::max(depth + line.depth_change, 0);
+            text.append(2 * static_cast<std::size_t>(line.indent), ' ');
         }
         text += line.text;
         result.listing.insert(result.listing.end(), text.begin(), text.end());
@@ -614,39 +763,33 @@ BasicListing list_basic_program(std::span<const unsigned char> saved, BasicDiale
     return result;
 }
 
-// As SAVE lays a program out: the name table 256 bytes past LOMEM (after the tokenizer's buffer),
-// its names each ending with bit 7 set and then a 0, the value table right after that 0 in
-// entries of 8 bytes, the statement table, whose first line is whole, and the direct-mode line
-// from STMCUR to the end.
+// As BASIC's LOAD takes a program: the header's first word 0, its addresses in order from any base
+// (Atari BASIC revision B moves a program up 16 bytes on every LOAD) and the program's bytes all in
+// the file; the values in entries of 8 bytes, the names ending as SAVE writes them or a byte off
+// (names_end); the direct-mode line, numbered from 32768, from STMCUR to the end; and the statement
+// table's first line whole.
 bool looks_like_saved_basic(std::span<const unsigned char> saved) noexcept
 {
-    if (saved.size() < header_size || word(saved, 0) != 0 || word(saved, 2) != name_table_address) {
+    if (saved.size() < header_size || word(saved, 0) != 0) {
         return false;
     }
-    const unsigned names_end = word(saved, 4);
-    const unsigned values = word(saved, 6);
-    const unsigned statements = word(saved, 8);
-    const unsigned direct = word(saved, 10);
-    const unsigned end = word(saved, 12);
-    const auto at = [](unsigned address) { return std::size_t{address} - name_table_address + header_size; };
-    if (names_end < name_table_address || values != names_end + 1 || statements < values
-        || (statements - values) % 8 != 0 || (statements - values) / 8 > turbo_variables || direct < statements
-        || direct > end || end - direct < 3 || at(end) > saved.size()) {
+    const Header h = header_words(saved);
+    if (!in_order(h) || offset_of(h, h.end) > saved.size() || (h.statements - h.values) % 8 != 0
+        || (h.statements - h.values) / 8 > turbo_variables || h.end - h.direct < 3
+        || names_end(saved, h) == NamesEnd::broken) {
         return false;
     }
-    if (saved[at(names_end)] != 0 || (names_end > name_table_address && saved[at(names_end) - 1] < 0x80)) {
+    const std::size_t direct = offset_of(h, h.direct);
+    if (word(saved, direct) < direct_mode_line || saved[direct + 2] != h.end - h.direct) {
         return false;
     }
-    if (word(saved, at(direct)) != direct_mode_line || saved[at(direct) + 2] != end - direct) {
-        return false;
-    }
-    if (statements == direct) {
+    if (h.statements == h.direct) {
         return true;
     }
-    const std::size_t first = at(statements);
-    const unsigned length = direct - statements < 5 ? 0 : saved[first + 2];
+    const std::size_t first = offset_of(h, h.statements);
+    const unsigned length = h.direct - h.statements < 5 ? 0 : saved[first + 2];
     const unsigned next_statement = length == 0 ? 0 : saved[first + 3];
-    return word(saved, first) <= last_line_number && length <= direct - statements && next_statement >= 5
+    return word(saved, first) <= last_line_number && length <= h.direct - h.statements && next_statement >= 5
         && next_statement <= length;
 }
 

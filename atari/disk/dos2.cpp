@@ -14,6 +14,7 @@ namespace {
 // Who holds a sector that has been read: an index into the entries, or one of these.
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 constexpr std::size_t the_directory = nobody - 1;
+constexpr std::size_t a_deleted_file = nobody - 2;
 
 // The first bytes of the boot sector that Atari DOS 2.0S and 2.5 write: no flags, three boot
 // sectors, loaded at $0700 and started at $1540.
@@ -52,6 +53,14 @@ Link link_of(const Disk& disk, Bytes sector, bool long_link)
     return {high >> 2U, (high & 3U) << 8U | sector[tail + 1], used};
 }
 
+// The file number that the sectors of entry i's chain carry, as its first sector tells: i, or 0
+// from the DOS 2 clones that write 0 in every sector of every file (but a sector of formatting's
+// zeros is no file's).
+std::size_t number_of_chain(const Link& first, Bytes sector, std::size_t i)
+{
+    return first.file_number == 0 && !holds_only_fill(sector) ? 0 : i;
+}
+
 // Whether the file in entry i can start where it says, as far as that first sector alone tells.
 bool starts_a_chain(const Disk& disk, Bytes entry, std::size_t i)
 {
@@ -60,8 +69,20 @@ bool starts_a_chain(const Disk& disk, Bytes entry, std::size_t i)
         return false;
     }
     const Link link = link_of(disk, disk.sector(n), (entry[0] & long_links) != 0);
-    return (link.file_number == no_file_number || link.file_number == i) && link.used <= disk.sector_size - 3
-        && (link.next == 0 || is_data_sector(disk, link.next));
+    return (link.file_number == no_file_number || link.file_number == number_of_chain(link, disk.sector(n), i))
+        && link.used <= disk.sector_size - 3 && (link.next == 0 || is_data_sector(disk, link.next));
+}
+
+// How many of a directory's sectors its entries take: up to the one that holds its end, the first
+// entry whose flags are 0. Those after it may hold a file's data.
+std::size_t sectors_listed(const Disk& disk, std::size_t start)
+{
+    for (std::size_t i = 0; i < directory_entries; ++i) {
+        if (entry_at(disk, start, i)[0] == 0) {
+            return i / entries_per_sector + 1;
+        }
+    }
+    return directory_sectors;
 }
 
 // Sector data does not tell a directory from anything else, but the chains that it starts do: a
@@ -70,7 +91,7 @@ bool starts_a_chain(const Disk& disk, Bytes entry, std::size_t i)
 bool holds_a_directory(const Disk& disk, std::size_t start)
 {
     bool any_entry = false;
-    for (std::size_t i = 0; i < directory_sectors * entries_per_sector; ++i) {
+    for (std::size_t i = 0; i < directory_entries; ++i) {
         const Bytes entry = entry_at(disk, start, i);
         if (entry[0] == 0) {
             break;
@@ -101,6 +122,12 @@ struct Dos2Reader {
     std::vector<std::size_t> holder; // per sector: who holds it
     bool mydos_only = false; // a folder or a long link, which only MyDOS writes
     bool any_sound_file = false; // a file whose chain checks out, as far as the image goes
+    bool any_entry = false; // in the disk's own directory, live
+    struct Deleted {
+        Bytes entry;
+        std::size_t file_number;
+    };
+    std::vector<Deleted> deleted_files{}; // in the disk's own directory
 
     // Why sector n cannot be taken, or "" when it can. The holder is named, not its path, so that
     // the messages stay as long as the image is large.
@@ -129,12 +156,20 @@ struct Dos2Reader {
         mydos_only = mydos_only || long_link;
         const std::size_t tail = disk.sector_size - 3;
         const std::size_t sectors = word(entry, 1);
+        // DOS counts a file's sectors when it closes it: its chain, if any, is not to be trusted.
+        if ((entry[0] & (in_use | open_for_output)) == (in_use | open_for_output) && sectors == 0) {
+            file.role = EntryRole::unfinished_write;
+            file.damage = "DOS never finished writing this file: its entry is still marked open and counts no sector";
+            return;
+        }
         // An entry that holds no sector at all, as the lines of a banner drawn in the directory.
         if (sectors == 0 && word(entry, 3) == 0) {
+            file.role = EntryRole::banner;
             return;
         }
         std::size_t walked = 0;
         std::size_t previous = 0;
+        std::size_t chain_number = file_number;
         for (std::size_t n = word(entry, 3); n != 0 || walked == 0;) {
             const auto from = [&] {
                 return walked == 0 ? ", yet the directory starts the file there"
@@ -156,7 +191,10 @@ struct Dos2Reader {
             }
             const Bytes sector = disk.sector(n);
             const Link link = link_of(disk, sector, long_link);
-            if (link.file_number != no_file_number && link.file_number != file_number) {
+            if (walked == 0) {
+                chain_number = number_of_chain(link, sector, file_number);
+            }
+            if (link.file_number != no_file_number && link.file_number != chain_number) {
                 file.damage = "sector " + to_decimal(n) + " belongs to file number " + to_decimal(link.file_number)
                     + ", not to this one, number " + to_decimal(file_number);
                 return;
@@ -210,30 +248,34 @@ struct Dos2Reader {
         return true;
     }
 
-    // Reads every directory, the disk's first; says whether the disk's own has any entry.
-    bool read_directories()
+    // Reads every directory, the disk's first. The disk's own ends at its first entry of flags 0,
+    // and only its sectors up to that one are the directory's.
+    void read_directories()
     {
         struct Directory {
             std::size_t start;
             std::size_t folder;
         };
-        std::fill_n(holder.begin() + root_directory, directory_sectors, the_directory);
+        std::fill_n(holder.begin() + root_directory, sectors_listed(disk, root_directory), the_directory);
         std::deque<Directory> waiting{{root_directory, top_folder}};
-        bool any_entry = false;
         while (!waiting.empty()) {
             const Directory directory = waiting.front();
             waiting.pop_front();
-            for (std::size_t i = 0; i < directory_sectors * entries_per_sector; ++i) {
+            const bool top = directory.folder == top_folder;
+            for (std::size_t i = 0; i < directory_entries; ++i) {
                 const Bytes entry = entry_at(disk, directory.start, i);
                 if (entry[0] == 0) {
                     break;
                 }
                 if (!is_live(entry[0])) {
+                    if (top && (entry[0] & deleted) != 0) {
+                        deleted_files.push_back({entry, i});
+                    }
                     continue;
                 }
-                any_entry = true;
+                any_entry = any_entry || top;
                 const bool is_folder = (entry[0] & folder_flag) != 0;
-                entries.push_back({directory.folder, entry_name(entry, name_at), is_folder, {}, {}, {}});
+                entries.push_back({directory.folder, entry_name(entry, name_at), is_folder, {}, {}, {}, {}});
                 const std::size_t index = entries.size() - 1;
                 if (!is_folder) {
                     read_file(index, entry, i);
@@ -242,7 +284,29 @@ struct Dos2Reader {
                 }
             }
         }
-        return any_entry;
+        take_deleted_chains();
+    }
+
+    // A deleted file's sectors keep its data, though DOS calls them free: its chain, as far as it
+    // checks out and no other entry holds it.
+    void take_deleted_chains()
+    {
+        for (const Deleted& file : deleted_files) {
+            const bool long_link = (file.entry[0] & long_links) != 0;
+            std::size_t chain_number = file.file_number;
+            std::size_t n = word(file.entry, 3);
+            for (std::size_t walked = 0; walked < word(file.entry, 1) && is_data_sector(disk, n) && holder[n] == nobody;
+                 ++walked) {
+                const Bytes sector = disk.sector(n);
+                const Link link = link_of(disk, sector, long_link);
+                chain_number = walked == 0 ? number_of_chain(link, sector, file.file_number) : chain_number;
+                if (link.file_number != no_file_number && link.file_number != chain_number) {
+                    break;
+                }
+                holder[n] = a_deleted_file;
+                n = link.next;
+            }
+        }
     }
 };
 
@@ -271,6 +335,42 @@ std::string file_system_of(const Disk& disk, Bytes vtoc, bool mydos_only)
     return "DOS 2-compatible";
 }
 
+// Whether the VTOC marks sector n free, where its map can be read (dos2_layout.hpp): the second
+// VTOC's on DOS 2.5's enhanced disks, not MyDOS's of codes past 2, whose maps take more sectors.
+bool marked_free(const Disk& disk, std::size_t n)
+{
+    const Bytes vtoc = disk.sector(vtoc_sector);
+    const bool second = vtoc[0] == 2 && disk.sector_size == 128 && disk.sector_count == 1040 && n >= second_map_from;
+    if (vtoc[0] > 2 || (second && n >= second_vtoc_sector)) {
+        return false;
+    }
+    const Bytes map = second ? disk.sector(second_vtoc_sector) : vtoc;
+    const std::size_t at = second ? second_map_at + (n - second_map_from) / 8 : map_at + n / 8;
+    return at < map.size() && (map[at] & 0x80U >> (n % 8)) != 0;
+}
+
+// The sectors for files that the VTOC marks free but that hold more than formatting left: all that
+// no live entry holds, and those that no deleted one held either.
+struct FreeInUse {
+    std::size_t all = 0;
+    std::size_t unlisted = 0;
+};
+
+FreeInUse count_free_in_use(const Disk& disk, const std::vector<std::size_t>& holder)
+{
+    FreeInUse count;
+    for (std::size_t n = boot_sectors + 1; n <= disk.sector_count; ++n) {
+        const bool for_files = n < vtoc_sector || n >= root_directory + directory_sectors;
+        const Bytes sector = disk.sector(n);
+        if (for_files && (holder[n] == nobody || holder[n] == a_deleted_file) && !sector.empty() && marked_free(disk, n)
+            && !holds_only_fill(sector)) {
+            ++count.all;
+            count.unlisted += holder[n] == nobody ? 1U : 0U;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 DiskImage read_dos2(const Disk& disk)
@@ -291,13 +391,22 @@ DiskImage read_dos2(const Disk& disk)
     // empty, and for the name.
     const Bytes vtoc = disk.sector(vtoc_sector);
     Dos2Reader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody)};
-    const bool any_entry = reader.read_directories();
+    reader.read_directories();
     const bool formatted = vtoc[0] == 2 || is_mydos_code(disk, vtoc[0]);
-    if (any_entry ? !reader.any_sound_file : !formatted) {
+    if (reader.any_entry ? !reader.any_sound_file : !formatted) {
         image.entries.clear();
         image.error = "a boot disk: it starts a program by itself and holds no DOS directory";
         return image;
     }
+    const FreeInUse free_in_use = count_free_in_use(disk, reader.holder);
+    // No file, beside sectors of data that no file, not even a deleted one, held: a boot program's.
+    if (!reader.any_entry && free_in_use.unlisted > 0) {
+        image.error = "a boot disk: it starts a program by itself, which keeps its data in "
+            + to_decimal(free_in_use.unlisted) + (free_in_use.unlisted == 1 ? " sector" : " sectors")
+            + " that the directory does not list";
+        return image;
+    }
+    image.free_sectors_in_use = free_in_use.all;
     image.file_system = file_system_of(disk, vtoc, reader.mydos_only);
     return image;
 }

@@ -18,6 +18,15 @@ DiskImage unreadable(std::string error)
     return image;
 }
 
+// A message's words as a sentence of their own, its first letter capital.
+std::string sentence(std::string words)
+{
+    if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') {
+        words[0] = static_cast<char>(words[0] - 'a' + 'A');
+    }
+    return words;
+}
+
 // The disk's file system: SpartaDOS when its boot sector says so, else DOS 2 or MyDOS.
 DiskImage read_file_system(const Disk& disk)
 {
@@ -44,13 +53,23 @@ DiskImage read_disk_image(std::span<const unsigned char> image)
             none.container = "DCM";
             return none;
         }
-        const Disk disk = disk_of_size(Bytes(unpacked.sectors), unpacked.sector_size, unpacked.sectors.size());
+        // The sectors after a damaged archive's last are missing, as in an image cut short.
+        const Disk disk
+            = disk_of_size(Bytes(unpacked.sectors), unpacked.sector_size, unpacked.sector_count * unpacked.sector_size);
         DiskImage read = read_file_system(disk);
         read.container = "DCM";
-        // A SpartaDOS disk that was read gives its main directory's damage in place of the archive's.
-        if (!is_spartados(disk) || !read.error.empty()) {
-            read.damage = unpacked.damage;
+        if (unpacked.damage.empty()) {
+            return read;
         }
+        // What the damage left is not named for what it is not: a boot disk, say, whose directory
+        // was lost with the archive's end.
+        if (!read.error.empty()) {
+            DiskImage damaged
+                = unreadable(unpacked.damage + ". What was unpacked holds no disk directory that can be read");
+            damaged.container = "DCM";
+            return damaged;
+        }
+        read.damage = read.damage.empty() ? unpacked.damage : unpacked.damage + ". " + sentence(read.damage);
         return read;
     }
     const FoundSectors<const unsigned char> found = find_sectors(image);

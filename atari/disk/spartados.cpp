@@ -55,19 +55,9 @@ std::size_t sector_size_of(unsigned code)
     }
 }
 
-bool is_known_version(unsigned version)
-{
-    return version == 0x11 || version == 0x20 || version == 0x21;
-}
-
 bool is_printable(unsigned character)
 {
     return character >= 0x20 && character < 0x7F;
-}
-
-std::string two_digits(unsigned value)
-{
-    return std::string(value < 10 ? "0" : "") + to_decimal(value);
 }
 
 // "1994-06-06 15:46" from the day, month and year, then hours, minutes and seconds; "" where
@@ -82,8 +72,7 @@ std::string modified_of(Bytes entry)
     if (day < 1 || day > 31 || month < 1 || month > 12 || year > 99 || hours > 23 || minutes > 59) {
         return "";
     }
-    return to_decimal(year < 80 ? 2000 + year : 1900 + year) + "-" + two_digits(month) + "-" + two_digits(day) + " "
-        + two_digits(hours) + ":" + two_digits(minutes);
+    return to_date_time(year < 80 ? 2000 + year : 1900 + year, month, day, hours, minutes);
 }
 
 struct SpartaReader {
@@ -110,7 +99,7 @@ struct SpartaReader {
                 + ", yet " + named_by;
         }
         if (holder[n] == taker) {
-            return "its sector maps come back to sector " + to_decimal(n);
+            return "the list of its sectors loops back to sector " + to_decimal(n);
         }
         if (holder[n] != nobody) {
             return "sector " + to_decimal(n) + " is also part of " + holder_name(n);
@@ -136,9 +125,9 @@ struct SpartaReader {
         const std::size_t per_map = (disk.sector_size - map_header) / 2;
         // A sector number of 0 ends the maps.
         const auto ended = [&] {
-            return size == length_in_first_entry ? std::string("its sector maps end before its first entry")
+            return size == length_in_first_entry ? std::string("the list of its sectors ends before its first entry")
                                                  : "it is " + to_decimal(size)
-                    + " bytes long, but its sector maps end after " + to_decimal(bytes.size()) + " bytes";
+                    + " bytes long, but the list of its sectors ends after " + to_decimal(bytes.size()) + " bytes";
         };
         std::size_t previous = 0;
         while (bytes.size() < size) {
@@ -147,15 +136,17 @@ struct SpartaReader {
                 return chain;
             }
             chain.damage = take(map, taker,
-                previous == 0 ? "the directory starts its sector map there"
-                              : "sector map " + to_decimal(previous) + " links to it");
+                previous == 0 ? "the directory starts the list of its sectors there"
+                              : "the list of its sectors goes on there from sector " + to_decimal(previous));
             if (!chain.damage.empty()) {
                 return chain;
             }
             const Bytes sectors = disk.sector(map);
             for (std::size_t i = 0; i < per_map && bytes.size() < size; ++i) {
                 const std::size_t n = word(sectors, map_header + 2 * i);
-                chain.damage = n == 0 ? ended() : take(n, taker, "sector map " + to_decimal(map) + " lists it");
+                chain.damage = n == 0
+                    ? ended()
+                    : take(n, taker, "the list of its sectors in sector " + to_decimal(map) + " names it");
                 if (!chain.damage.empty()) {
                     return chain;
                 }
@@ -196,8 +187,8 @@ struct SpartaReader {
             return read;
         }
         if (word(directory, 1) != where.parent_map) {
-            read.damage = "its directory names sector " + to_decimal(word(directory, 1))
-                + " as its parent's first sector map, not " + to_decimal(where.parent_map);
+            read.damage = "its directory says that the folder holding it starts at sector "
+                + to_decimal(word(directory, 1)) + ", not " + to_decimal(where.parent_map);
             return read;
         }
         for (std::size_t at = entry_size; at + entry_size <= directory.size(); at += entry_size) {
@@ -214,7 +205,7 @@ struct SpartaReader {
                 return read;
             }
             const bool is_folder = (entry[0] & subdirectory) != 0;
-            entries.push_back({where.folder, entry_name(entry, name_at), is_folder, modified_of(entry), {}, {}});
+            entries.push_back({where.folder, entry_name(entry, name_at), is_folder, modified_of(entry), {}, {}, {}});
             map_of.push_back(word(entry, 1));
             const std::size_t index = entries.size() - 1;
             if (is_folder) {
@@ -280,25 +271,17 @@ bool is_spartados(const Disk& disk)
     if (disk.sector_count < 1 || disk.sector(1).empty()) {
         return false;
     }
+    // The table tells, not the version, which a DOS 2 disk's boot code may hold by chance.
     const Bytes boot = disk.sector(1);
     const std::size_t main_map = word(boot, main_directory_at);
-    return boot[signature_at] == signature
-        && (is_known_version(boot[version_at])
-            || (sector_size_of(boot[sector_size_code_at]) == disk.sector_size && main_map > boot_sectors
-                && main_map <= disk.sector_count));
+    return boot[signature_at] == signature && sector_size_of(boot[sector_size_code_at]) == disk.sector_size
+        && main_map > boot_sectors && main_map <= disk.sector_count;
 }
 
 DiskImage read_spartados(const Disk& disk)
 {
     DiskImage image;
     const Bytes boot = disk.sector(1);
-    const std::size_t sector_size = sector_size_of(boot[sector_size_code_at]);
-    if (sector_size != disk.sector_size) {
-        image.error = "the SpartaDOS boot sector gives sectors of "
-            + (sector_size == 0 ? "an unknown size" : to_decimal(sector_size) + " bytes") + ", but the image's are "
-            + to_decimal(disk.sector_size) + " bytes";
-        return image;
-    }
     SpartaReader reader{disk, image.entries, std::vector<std::size_t>(disk.sector_count + 1, nobody), {}};
     std::fill_n(reader.holder.begin() + 1, std::min(boot_sectors, disk.sector_count), the_boot_sectors);
     const std::size_t first_bitmap = word(boot, first_bitmap_at);

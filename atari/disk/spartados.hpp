@@ -8,11 +8,12 @@
 
 namespace harlune {
 
-// Whether boot sector 1 is laid out as SpartaDOS lays it out. The one test that tells a
-// SpartaDOS disk from a DOS 2 one.
+// Whether boot sector 1 holds SpartaDOS's table: its sector size as the image's, its main
+// directory on the disk. The one test that tells a SpartaDOS disk from a DOS 2 one.
 bool is_spartados(const Disk& disk);
 
-// The disk's directories and files: its file_system, entries and damage, or its error.
+// The disk's directories and files: its file_system, entries and damage, or its error. Takes a
+// disk for which is_spartados holds.
 DiskImage read_spartados(const Disk& disk);
 
 } // namespace harlune

@@ -283,18 +283,23 @@ TEST(BasicListing, HexConstantsPrintInTwoDigitsBelow256AndFourFrom256)
     }
 }
 
-// Which dialect the tokens call for, why, and which dialects they allow.
+// Which dialect the tokens call for, why, which dialects the program may be in and may be listed
+// as: none is certain, since Turbo-BASIC XL has all of Atari BASIC's keywords and BASIC XL's own
+// could be Turbo-BASIC XL's. The reason never starts by naming the dialect, which the page shows.
 TEST(BasicListing, TheTokensChooseTheDialectAndSayWhy)
 {
     struct DialectCase {
         const char* name;
         ByteVector saved;
         BasicDialect dialect;
+        std::vector<std::string> may_be;
         std::vector<BasicDialect> allowed;
         const char* reason; // words in it
     };
     constexpr BasicDialect atari = BasicDialect::atari;
     constexpr BasicDialect turbo = BasicDialect::turbo;
+    const std::vector<std::string> atari_or_turbo = {"Atari BASIC", "Turbo-BASIC XL"};
+    const std::vector<std::string> turbo_or_xl = {"Turbo-BASIC XL", "BASIC XL"};
     const auto names = [](std::size_t count) {
         std::vector<std::string> all;
         for (std::size_t i = 0; i < count; ++i) {
@@ -303,30 +308,39 @@ TEST(BasicListing, TheTokensChooseTheDialectAndSayWhy)
         return all;
     };
     constexpr unsigned char dpeek = 0x55;
+    const char* const both = "Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's, and nothing else in it "
+                             "tells the two apart";
     const std::vector<DialectCase> cases = {
-        {"Atari BASIC's tokens", saved_program({"A"}, {{10, {{print, {variable(0)}}}}}), atari, {atari, turbo},
-            "every token is Atari BASIC's"},
-        {"no variables", saved_program({}, {{10, {{print, {}}}}}), atari, {atari, turbo}, "every token"},
-        {"exactly 128 variables", saved_program(names(128), {{10, {{print, {variable(127)}}}}}), atari, {atari, turbo},
-            "every token"},
-        {"129 variables", saved_program(names(129), {{10, {{print, {variable(0)}}}}}), turbo, {turbo}, "129 variables"},
-        {"only a hex constant", saved_program({}, {{10, {{print, {0x0D, 0x40, 0x16, 0, 0, 0, 0}}}}}), turbo, {turbo},
-            "line 10 has a hex constant"},
+        {"Atari BASIC's tokens, which Turbo-BASIC XL has too", saved_program({"A"}, {{10, {{print, {variable(0)}}}}}),
+            atari, atari_or_turbo, {atari, turbo}, both},
+        {"no variables", saved_program({}, {{10, {{print, {}}}}}), atari, atari_or_turbo, {atari, turbo}, both},
+        {"exactly 128 variables", saved_program(names(128), {{10, {{print, {variable(127)}}}}}), atari, atari_or_turbo,
+            {atari, turbo}, both},
+        {"129 variables", saved_program(names(129), {{10, {{print, {variable(0)}}}}}), turbo, turbo_or_xl, {turbo},
+            "It has 129 variables, more than the 128 that Atari BASIC allows; BASIC XL's own additions could not be "
+            "checked here"},
+        {"only a hex constant", saved_program({}, {{10, {{print, {0x0D, 0x40, 0x16, 0, 0, 0, 0}}}}}), turbo,
+            turbo_or_xl, {turbo}, "Line 10 has a hex constant, which Atari BASIC lacks and Turbo-BASIC XL has"},
         {"only DPEEK", saved_program({"A"}, {{20, {{print, {dpeek, function_paren, variable(0), close}}}}}), turbo,
-            {turbo}, "line 20 has DPEEK"},
-        {"only a variable past the 128th", saved_program(names(129), {{30, {{print, {0x00, 0x80}}}}}), turbo, {turbo},
-            "line 30 has a variable token past the 128th"},
-        {"a statement that neither has", saved_program({}, {{40, {{120, {}}}}}), atari, {},
-            "Line 40 has statement token 120, which neither"},
-        {"an operator that neither has", saved_program({}, {{50, {{repeat, {}}, {print, {0x10}}}}}), turbo, {},
-            "OSS BASIC XL"},
+            turbo_or_xl, {turbo}, "Line 20 has DPEEK, which Atari BASIC lacks"},
+        {"only a variable past the 128th", saved_program(names(129), {{30, {{print, {0x00, 0x80}}}}}), turbo,
+            turbo_or_xl, {turbo}, "Line 30 has a variable past the 128th"},
+        {"a statement that neither has", saved_program({}, {{40, {{120, {}}}}}), atari, {}, {},
+            "Line 40 has keyword number 120, which neither Atari BASIC nor Turbo-BASIC XL has"},
+        {"an operator that neither has", saved_program({}, {{50, {{repeat, {}}, {print, {0x10}}}}}), turbo, {}, {},
+            "Line 50 has operator or function number 16, which neither Atari BASIC nor Turbo-BASIC XL has: the "
+            "program is damaged, or in another BASIC such as BASIC XL or XE"},
     };
     for (const DialectCase& c : cases) {
         SCOPED_TRACE(c.name);
         const BasicListing listed = list_basic_program(c.saved);
         EXPECT_EQ(dialect_name(listed.dialect), dialect_name(c.dialect));
+        EXPECT_EQ(listed.may_be, c.may_be);
         EXPECT_EQ(listed.allowed, c.allowed);
-        EXPECT_NE(listed.reason.find(c.reason), std::string::npos) << listed.reason;
+        EXPECT_FALSE(listed.certain);
+        EXPECT_EQ(listed.reason.find(c.reason), 0U) << listed.reason;
+        EXPECT_EQ(std::count(listed.reason.begin(), listed.reason.end(), '.'), 1) << listed.reason;
+        EXPECT_EQ(listed.reason.find("token"), std::string::npos);
     }
 }
 
@@ -337,7 +351,7 @@ TEST(BasicListing, ADialectAskedForIsListed)
     const BasicListing as_turbo = list_basic_program(plain, BasicDialect::turbo);
     EXPECT_EQ(as_text(as_turbo.listing), as_text(listing({"10 FOR I=1 TO 2", "20 NEXT I"})));
     EXPECT_EQ(as_turbo.dialect, BasicDialect::turbo);
-    EXPECT_EQ(as_turbo.reason, "Listed as Turbo-BASIC XL, as asked.");
+    EXPECT_EQ(as_turbo.reason.find("As asked: every keyword in it is both"), 0U) << as_turbo.reason;
     const std::vector<BasicDialect> both = {BasicDialect::atari, BasicDialect::turbo};
     EXPECT_EQ(as_turbo.allowed, both);
 
@@ -353,20 +367,30 @@ TEST(BasicListing, ADialectAskedForIsListed)
     EXPECT_EQ(as_atari.allowed, std::vector{BasicDialect::turbo});
     ASSERT_EQ(as_atari.problems.size(), 8U);
     EXPECT_EQ(as_atari.problems[0].line, 10);
+    EXPECT_EQ(as_atari.problems[0].text, "keyword number 60 is not Atari BASIC's");
 }
 
 // BASIC A+ numbers its statements otherwise: its SAVE, which the direct-mode line holds, is 29.
+// That is certain, and it is listed only when asked, with the reason that its keywords come out
+// wrong then.
 TEST(BasicListing, AProgramThatBasicAPlusSavedIsNotListedUnlessAsked)
 {
     ByteVector saved = saved_program({"A"}, {{10, {{print, {variable(0)}}}}});
     saved[saved.size() - 7] = 29;
     const BasicListing listed = list_basic_program(saved);
     EXPECT_EQ(listed.dialect, BasicDialect::decide);
-    EXPECT_EQ(listed.other_dialect, "BASIC A+");
+    EXPECT_TRUE(listed.certain);
+    EXPECT_EQ(listed.may_be, std::vector<std::string>{"BASIC A+"});
+    const std::vector<BasicDialect> both = {BasicDialect::atari, BasicDialect::turbo};
+    EXPECT_EQ(listed.allowed, both);
     EXPECT_TRUE(listed.listing.empty());
-    EXPECT_TRUE(listed.allowed.empty());
-    EXPECT_NE(listed.reason.find("not listed"), std::string::npos);
-    EXPECT_EQ(as_text(list_basic_program(saved, BasicDialect::atari).listing), as_text(listing({"10 PRINT A"})));
+    EXPECT_EQ(listed.reason,
+        "The SAVE command kept at its end is numbered as BASIC A+ numbers its keywords, not as Atari BASIC does, so "
+        "listed as Atari BASIC or Turbo-BASIC XL it would show wrong keywords.");
+    const BasicListing asked = list_basic_program(saved, BasicDialect::atari);
+    EXPECT_EQ(as_text(asked.listing), as_text(listing({"10 PRINT A"})));
+    EXPECT_FALSE(asked.certain);
+    EXPECT_EQ(asked.reason.find("As asked: the SAVE command"), 0U) << asked.reason;
 }
 
 TEST(BasicListing, TurboIndentsItsBlocks)
@@ -396,6 +420,35 @@ TEST(BasicListing, TurboIndentsItsBlocks)
             "100     ENDIF :PRINT ", "110   NEXT I", "120 ENDPROC ", "130 ENDPROC ", "140 REPEAT ", "150   PRINT ",
             "160 UNTIL I"},
         "Turbo-BASIC XL");
+}
+
+// Turbo-BASIC XL's LIST counts the open blocks statement by statement and never below 0, so a line
+// that closes more blocks than are open and then opens one leaves that one open: the lines after
+// it are indented a level. Each case is a line's statements after one that opens a block, then a
+// PRINT: the two lines' indentation.
+TEST(BasicListing, TurboCountsBlocksStatementByStatementNeverBelowZero)
+{
+    struct DepthCase {
+        const char* name;
+        std::vector<Statement> statements;
+        const char* listed; // line 20, then line 30
+    };
+    const Statement for_i = {for_, joined({{variable(0), assign}, integer(1), {to}, integer(2)})};
+    const Statement next_i = {next, {variable(0)}};
+    const std::vector<DepthCase> cases = {
+        {"closes two of one and opens one", {next_i, next_i, for_i}, "20 NEXT I:NEXT I:FOR I=1 TO 2|30   PRINT "},
+        {"closes three of one and opens two", {{endif, {}}, {wend, {}}, {loop, {}}, {repeat, {}}, {do_, {}}},
+            "20 ENDIF :WEND :LOOP :REPEAT :DO |30     PRINT "},
+        {"closes one of one and opens one", {next_i, for_i}, "20 NEXT I:FOR I=1 TO 2|30   PRINT "},
+        {"opens one and closes two", {for_i, next_i, next_i}, "20   FOR I=1 TO 2:NEXT I:NEXT I|30 PRINT "},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteVector saved = saved_program({"I"}, {{10, {for_i}}, {20, c.statements}, {30, {{print, {}}}}});
+        std::string listed = as_text(list_basic_program(saved, BasicDialect::turbo).listing);
+        std::replace(listed.begin(), listed.end(), '\x9B', '|');
+        EXPECT_EQ(listed, std::string("10 FOR I=1 TO 2|") + c.listed + '|');
+    }
 }
 
 TEST(BasicListing, TurboIndentsAtMost32Levels)
@@ -463,9 +516,11 @@ TEST(BasicListing, DamagedFilesListWhatCanBeListedAndSayWhatIsWrong)
         {"variable past the tables", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x85; },
             {"10 PRINT V5", "20 PRINT B$", "30 END "}, 10, "variable 5"},
         {"unknown operator", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x10; },
-            {"10 PRINT [token 16]", "20 PRINT B$", "30 END "}, 10, "unknown token 16"},
+            {"10 PRINT [token 16]", "20 PRINT B$", "30 END "}, 10,
+            "operator or function number 16 is neither Atari BASIC's nor Turbo-BASIC XL's"},
         {"unknown statement", [](ByteVector& b, std::size_t s) { b[s + 18] = 120; },
-            {"10 PRINT A", "20 PRINT B$", "30 [statement 120] "}, 30, "unknown statement token 120"},
+            {"10 PRINT A", "20 PRINT B$", "30 [statement 120] "}, 30,
+            "keyword number 120 is neither Atari BASIC's nor Turbo-BASIC XL's"},
         {"number cut short", [](ByteVector& b, std::size_t s) { b[s + 5] = 0x0E; },
             {"10 PRINT ", "20 PRINT B$", "30 END "}, 10, "numeric constant"},
         {"string cut short", [](ByteVector& b, std::size_t s) { b[s + 12] = 0x0F; },
@@ -508,10 +563,10 @@ TEST(BasicListing, LooksLikeSavedBasicOnlyForASavedProgramsHeader)
     EXPECT_TRUE(looks_like_saved_basic(saved_program({}, {{10, {{print, {}}}}})));
 }
 
-// Each changes one thing of "10 PRINT A$" that SAVE always writes alike; its header is
-// 0, 256, 258, 259, 267, 274, 285: the name "A$" and its 0, one value entry, a 7-byte line and the
-// direct-mode line SAVE "D:X" of 11 bytes.
-TEST(BasicListing, LooksLikeSavedBasicOnlyWhenTheTablesAreLaidOutAsSaveWritesThem)
+// Each changes one thing of "10 PRINT A$" that LOAD would not take; its header is 0, 256, 258, 259,
+// 267, 274, 285: the name "A$" and its 0, one value entry, a 7-byte line and the direct-mode line
+// SAVE "D:X" of 11 bytes.
+TEST(BasicListing, LooksLikeSavedBasicOnlyWhenTheTablesAreLaidOutAsLoadTakesThem)
 {
     const ByteVector saved = saved_program({"A$"}, {{10, {{print, {variable(0)}}}}});
     ASSERT_TRUE(looks_like_saved_basic(saved));
@@ -522,19 +577,19 @@ TEST(BasicListing, LooksLikeSavedBasicOnlyWhenTheTablesAreLaidOutAsSaveWritesThe
     };
     const std::vector<HeaderCase> cases = {
         {"LOMEM's offset not 0", 1, 1},
-        {"the name table not at 256", 3, 2},
+        {"the name table starting after its end", 3, 2},
         {"the name table ending before it starts", 5, 0},
         {"the value table not right after the name table's 0", 6, 4},
         {"a value entry not of 8 bytes", 8, 10},
         {"the direct-mode line before the statement table", 10, 10},
         {"the end before the direct-mode line", 12, 17},
         {"a name not ending with bit 7 set", 15, '$'},
-        {"no 0 after the names", 16, 1},
+        {"the names' end two bytes early", 4, 0},
         {"a first line past 32767", 26, 0x80},
         {"a first line longer than the table", 27, 8},
         {"a first statement ending before its token", 28, 4},
         {"a first statement longer than its line", 28, 8},
-        {"the direct-mode line not 32768", 33, 0x7F},
+        {"the direct-mode line below 32768", 33, 0x7F},
         {"the direct-mode line shorter than the rest", 34, 10},
     };
     for (const HeaderCase& c : cases) {
@@ -543,6 +598,57 @@ TEST(BasicListing, LooksLikeSavedBasicOnlyWhenTheTablesAreLaidOutAsSaveWritesThe
         changed[c.at] = c.value;
         EXPECT_FALSE(looks_like_saved_basic(changed));
     }
+}
+
+// What LOAD takes although SAVE writes it otherwise, each in a program of "10 PRINT A$" (see
+// above): Atari BASIC revision B moves a program up 16 bytes on every LOAD, so that its name table
+// is at 272 and up and the file is as long as the header says; a direct-mode line numbered above
+// 32768; and the names' end as protections leave it. Each lists as LIST prints it, with no problem,
+// and its reason says what was forgiven.
+TEST(BasicListing, WhatLoadTakesIsListedAndSaidInTheReason)
+{
+    const std::vector<BasicLine> lines = {{10, {{print, {variable(0)}}}}};
+    const auto changed = [&](std::size_t at, unsigned char value) {
+        ByteVector saved = saved_program({"A$"}, lines);
+        saved[at] = value;
+        return saved;
+    };
+    const std::string revision_b
+        = " bytes higher in memory than usual, as Atari BASIC revision B moves a program 16 bytes up each time it "
+          "loads it";
+    struct LoadCase {
+        const char* name;
+        ByteVector saved;
+        std::string forgiven;
+    };
+    const std::vector<LoadCase> cases = {
+        {"a revision B save", saved_program({"A$"}, lines, {0x110}), "its header places it 16" + revision_b},
+        {"twenty LOADs by revision B", saved_program({"A$"}, lines, {0x240}), "its header places it 320" + revision_b},
+        {"a base not a step of 16", saved_program({"A$"}, lines, {0x108}),
+            "its header places it 8 bytes higher in memory than usual"},
+        {"a base below 256", saved_program({"A$"}, lines, {0xF0}),
+            "its header places it 16 bytes lower in memory than usual"},
+        {"a direct-mode line 32800", saved_program({"A$"}, lines, {0x100, 32800}),
+            "the command that saved it is numbered 32800 instead of 32768"},
+        {"both", saved_program({"A$"}, lines, {0x120, 65535}),
+            "its header places it 32" + revision_b
+                + " and the command that saved it is numbered 65535 instead of 32768"},
+        {"the names' 0 overwritten", changed(16, 0x9B), "the 0 byte that ends its variable names was overwritten"},
+        {"the names cut short by a byte", changed(4, 1), "its header ends the variable names a byte early"},
+        {"the names a byte long", changed(4, 3), "its header ends the variable names a byte late"},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(looks_like_saved_basic(c.saved));
+        const BasicListing listed = list_basic_program(c.saved);
+        EXPECT_EQ(as_text(listed.listing), as_text(listing({"10 PRINT A$"})));
+        EXPECT_TRUE(listed.problems.empty()) << listed.problems[0].text;
+        const std::string said = " It loads although " + c.forgiven + '.';
+        EXPECT_TRUE(listed.reason.ends_with(said)) << listed.reason;
+    }
+    const ByteVector revision_b_save = saved_program({"A$"}, lines, {0x110});
+    EXPECT_FALSE(looks_like_saved_basic(ByteVector(revision_b_save.begin(), revision_b_save.end() - 1)));
+    EXPECT_EQ(list_basic_program(saved_program({"A$"}, lines)).reason.find("It loads although"), std::string::npos);
 }
 
 // The SAVEd programs on the real disks. SOURCES.md gives UTILA.SYS and GO as Turbo-BASIC XL, but
@@ -576,10 +682,11 @@ TEST_P(RealPrograms, ListAsTheirDialect)
         EXPECT_EQ(dialect_name(listed.dialect), dialect_name(want.dialect));
         EXPECT_TRUE(listed.problems.empty()) << listed.problems[0].text;
         if (want.dialect == BasicDialect::decide) {
-            EXPECT_EQ(listed.other_dialect, "BASIC A+");
+            EXPECT_EQ(listed.may_be, std::vector<std::string>{"BASIC A+"});
             EXPECT_TRUE(listed.listing.empty());
         } else {
             EXPECT_FALSE(listed.listing.empty());
+            EXPECT_EQ(listed.may_be, (std::vector<std::string>{"Atari BASIC", "Turbo-BASIC XL"}));
         }
         if (*want.first_line != '\0') {
             const std::string first = as_text(list_basic_program(file.bytes, BasicDialect::turbo).listing);

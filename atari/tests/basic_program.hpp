@@ -84,8 +84,16 @@ inline ByteVector line_bytes(const BasicLine& line)
     return bytes;
 }
 
+// Where SAVE put the program: the names' address from LOMEM, 256 unless Atari BASIC revision B
+// moved the program up 16 bytes on each LOAD, and the direct-mode line's number.
+struct SavedAt {
+    std::size_t names_address = 0x0100;
+    unsigned direct_line = 32768;
+};
+
 // Variable names end in $ for strings and ( for arrays, as the name table keeps them.
-inline ByteVector saved_program(const std::vector<std::string>& variables, const std::vector<BasicLine>& lines)
+inline ByteVector saved_program(
+    const std::vector<std::string>& variables, const std::vector<BasicLine>& lines, const SavedAt& at = {})
 {
     ByteVector names;
     ByteVector values;
@@ -102,9 +110,9 @@ inline ByteVector saved_program(const std::vector<std::string>& variables, const
         const ByteVector bytes = line_bytes(line);
         statements.insert(statements.end(), bytes.begin(), bytes.end());
     }
-    const ByteVector direct = line_bytes({32768, {{25, string(text("D:X"))}}}); // SAVE "D:X"
+    const ByteVector direct = line_bytes({at.direct_line, {{25, string(text("D:X"))}}}); // SAVE "D:X"
 
-    constexpr std::size_t start = 0x0100;
+    const std::size_t start = at.names_address;
     const std::size_t name_end = start + names.size();
     const std::size_t value_start = name_end + 1; // after the name table's closing 0
     const std::size_t statement_start = value_start + values.size();

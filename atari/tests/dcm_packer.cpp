@@ -118,6 +118,7 @@ PackedDcm pack_dcm(
             Record best = *std::min_element(
                 records.begin(), records.end(), [](const Record& a, const Record& b) { return a.size() < b.size(); });
             ++packed.records[best[0]];
+            packed.record_at[n] = packed.archive.size();
             const bool next_in_order = i + 1 == to || stored[i + 1] == n + 1;
             best[0] = static_cast<unsigned char>(best[0] | (next_in_order ? 0x80U : 0U));
             packed.archive.insert(packed.archive.end(), best.begin(), best.end());

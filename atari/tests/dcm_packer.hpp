@@ -14,6 +14,7 @@ namespace harlune::test {
 struct PackedDcm {
     std::vector<unsigned char> archive;
     std::map<unsigned, std::size_t> records; // how many of each type, $41-$47
+    std::map<std::size_t, std::size_t> record_at; // where each stored sector's record starts
 };
 
 // sectors: sector 1 first, each in a slot of sector_size bytes. density: 0 single, 1 double,

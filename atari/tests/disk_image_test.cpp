@@ -1,5 +1,6 @@
 // The disk-image reader on the sample DOS 2.0S, DOS 2.5 and MyDOS disks as ATR and XFD: every file
-// byte for byte, damage in its words beside whole files, what it cannot read, and what names a disk.
+// byte for byte, damage in its words beside whole files, what it cannot read, the free sectors that
+// hold data, and what names a disk and its entries.
 
 #include "disk/read.hpp"
 #include "disk_samples.hpp"
@@ -20,6 +21,7 @@ namespace {
 
 using harlune::DiskEntry;
 using harlune::DiskImage;
+using harlune::EntryRole;
 using harlune::test::DiskWriter;
 using harlune::test::SampleDisk;
 
@@ -54,6 +56,7 @@ void expect_entry(const DiskEntry& read, const DiskEntry& expected, const std::s
     EXPECT_EQ(read.is_folder, expected.is_folder) << context;
     EXPECT_EQ(read.modified, expected.modified) << context;
     EXPECT_EQ(read.damage, expected.damage) << context;
+    EXPECT_EQ(read.role, expected.role) << context;
     EXPECT_EQ(read.bytes.size(), expected.bytes.size()) << context;
     EXPECT_TRUE(read.bytes == expected.bytes) << context;
 }
@@ -101,8 +104,10 @@ TEST(DiskImage, ReadsEveryKindOfDiskByteExact)
     };
     for (const Case& test : cases) {
         const SampleDisk& disk = sample(test.disk);
-        const std::vector<unsigned char> image = test.write(disk.writer);
-        expect_disk(harlune::read_disk_image(image), disk, disk.expected, test.disk + " as " + test.container);
+        const DiskImage read = harlune::read_disk_image(test.write(disk.writer));
+        expect_disk(read, disk, disk.expected, test.disk + " as " + test.container);
+        // Their free sectors hold formatting's zeros.
+        EXPECT_EQ(read.free_sectors_in_use, 0U) << test.disk;
     }
 }
 
@@ -126,10 +131,15 @@ void set_start(DiskWriter& writer, std::size_t directory, std::size_t entry, std
     writer.sector(directory)[entry * 16 + 4] = static_cast<unsigned char>(start >> 8U);
 }
 
+std::size_t word_at(std::span<const unsigned char> bytes, std::size_t at)
+{
+    return bytes[at] | std::size_t{bytes[at + 1]} << 8U;
+}
+
 // The start of the mydos sample's folder GAMES, the second entry of its directory.
 std::size_t games_of(DiskWriter& writer)
 {
-    return writer.sector(361)[16 + 3] | std::size_t{writer.sector(361)[16 + 4]} << 8U;
+    return word_at(writer.sector(361), 16 + 3);
 }
 
 std::string text(std::size_t value)
@@ -235,10 +245,40 @@ TEST(DiskImage, ReportsDamageAndLeavesTheOtherFilesWhole)
                 expect_damage(expected, "GAME.COM", "the directory gives 2 sectors, but the chain has 3", 3, room);
                 return writer.atr();
             }},
+        // Its entries, and so its end, are in sector 361.
         {"a chain into the directory", "dos20s",
             [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
-                writer.link(disk.chains.at("MANY.LST")[1], 362);
-                expect_damage(expected, "MANY.LST", "sector 362 is also part of the disk's directory", 2, room);
+                writer.link(disk.chains.at("MANY.LST")[1], 361);
+                expect_damage(expected, "MANY.LST", "sector 361 is also part of the disk's directory", 2, room);
+                return writer.atr();
+            }},
+        // A chain may carry file number 0 throughout, but not after sectors of its own number, nor
+        // where its sector holds only formatting's zeros.
+        {"a chain that turns to file number 0", "dos20s",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const auto& chain = disk.chains.at("MANY.LST");
+                writer.sector(chain[1])[125] &= 3U;
+                expect_damage(expected, "MANY.LST",
+                    "sector " + text(chain[1]) + " belongs to file number 0, not to this one, number 3", 1, room);
+                return writer.atr();
+            }},
+        {"a first sector of zeros", "dos20s",
+            [](DiskWriter& writer, const SampleDisk&, Expected& expected, std::size_t room) {
+                set_start(writer, 361, 4, 700);
+                writer.sector(361)[4 * 16 + 1] = 1;
+                expect_damage(
+                    expected, "GAME.BAS", "sector 700 belongs to file number 0, not to this one, number 4", 0, room);
+                return writer.atr();
+            }},
+        // LAST.LST, read before the folders' entries, moved to sector 600.
+        {"a folder whose eighth sector another file holds", "mydos",
+            [](DiskWriter& writer, const SampleDisk& disk, Expected& expected, std::size_t room) {
+                const std::span<unsigned char> last = writer.sector(disk.chains.at("LAST.LST")[0]);
+                std::copy(last.begin(), last.end(), writer.sector(600).begin());
+                set_start(writer, 361, 2, 600);
+                set_start(writer, games_of(writer), 2, 593);
+                expect_damage(expected, "GAMES/OLD", "sector 600 is also part of LAST.LST", 0, room);
+                expected.pop_back();
                 return writer.atr();
             }},
         // A double-density disk's boot sectors are 128 bytes: there is no link at the end of one.
@@ -388,6 +428,77 @@ TEST(DiskImage, NamesWhatItCannotRead)
     }
 }
 
+// A sector that the VTOC marks free but that holds more than formatting's zeros is data that
+// writing a file would overwrite: counted, and where no file was ever written to the directory, a
+// boot program's. The VTOC's map is a bit a sector from byte 10 of sector 360, 1 for free; DOS 2.5
+// maps sectors 720-1023 from byte 84 of sector 1024.
+TEST(DiskImage, CountsTheFreeSectorsThatHoldData)
+{
+    struct Case {
+        std::string what;
+        harlune::test::DiskFormat format;
+        std::function<void(DiskWriter&)> entries;
+        std::vector<std::size_t> written; // sectors that get data, the VTOC left as it is
+        std::size_t counted;
+        std::size_t files;
+        std::string error;
+    };
+    const auto a_file = [](DiskWriter& writer) { writer.add_file(361, "A.TXT", std::vector<unsigned char>(10, 'A')); };
+    const auto none = [](DiskWriter&) {};
+    const std::vector<Case> cases{
+        // DOS 2.0S maps sectors 0-719 only: 720 is never free.
+        {"beside a file", harlune::test::dos20s_single, a_file, {100, 719, 720}, 2, 1, ""},
+        // DOS 2.5 maps no sector past 1023.
+        {"past sector 719 on DOS 2.5's enhanced disk", harlune::test::dos25_enhanced, a_file, {900, 1023, 1030}, 2, 1,
+            ""},
+        {"where only a deleted file was", harlune::test::dos20s_single,
+            [](DiskWriter& writer) { writer.add_deleted(361, "OLD.TXT"); }, {4}, 1, 0, ""},
+        // A deleted entry of file number 0 holds sector 4 alone, its count 1, though its link goes on.
+        {"where a deleted file was and another", harlune::test::dos20s_single,
+            [](DiskWriter& writer) {
+                writer.add_deleted(361, "OLD.TXT");
+                writer.link(4, 5);
+            },
+            {4, 5}, 0, 0,
+            "a boot disk: it starts a program by itself, which keeps its data in 1 sector that the directory does not "
+            "list"},
+        {"where a deleted file's sector is another file's", harlune::test::dos20s_single,
+            [](DiskWriter& writer) {
+                writer.add_deleted(361, "OLD.TXT");
+                writer.sector(4)[125] = 7U << 2U;
+            },
+            {4}, 0, 0,
+            "a boot disk: it starts a program by itself, which keeps its data in 1 sector that the directory does not "
+            "list"},
+        {"where no file ever was", harlune::test::dos20s_single, none, {4, 5}, 0, 0,
+            "a boot disk: it starts a program by itself, which keeps its data in 2 sectors that the directory does "
+            "not list"},
+        // What a file, the boot sectors or the VTOC hold is not free, whatever the map says.
+        {"in sectors that are not for files or that a file holds", harlune::test::dos20s_single,
+            [&](DiskWriter& writer) {
+                a_file(writer);
+                for (const std::size_t n : {1U, 4U, 360U}) {
+                    writer.sector(360)[10 + n / 8] |= static_cast<unsigned char>(0x80U >> (n % 8));
+                }
+            },
+            {}, 0, 1, ""},
+        // MyDOS's codes past 2 are for maps of more than one sector, which are not read.
+        {"beside a VTOC of MyDOS's larger maps", harlune::test::dos20s_single,
+            [](DiskWriter& writer) { writer.sector(360)[0] = 3; }, {4, 5}, 0, 0, ""},
+    };
+    for (const Case& test : cases) {
+        DiskWriter writer(test.format);
+        test.entries(writer);
+        for (const std::size_t n : test.written) {
+            writer.sector(n)[0] = 0xA9;
+        }
+        const DiskImage read = harlune::read_disk_image(writer.atr());
+        EXPECT_EQ(read.error, test.error) << test.what;
+        EXPECT_EQ(read.free_sectors_in_use, test.counted) << test.what;
+        EXPECT_EQ(read.entries.size(), test.files) << test.what;
+    }
+}
+
 // The directory and the chains tell a DOS 2 disk, and its files; the VTOC and the boot sector only
 // help to name it.
 TEST(DiskImage, ReadsWhatTheVtocDoesNotTellAndNamesWhatItCan)
@@ -445,7 +556,55 @@ TEST(DiskImage, ReadsWhatTheVtocDoesNotTellAndNamesWhatItCan)
                 entry[6] = 0xC1;
                 entry[15] = ' ';
                 expected.insert(expected.begin() + 2,
-                    {harlune::top_folder, "\xA0\xC1\x12\x12\x12\x12\x12\x12.\x12\x12", false, {}, {}, {}});
+                    {harlune::top_folder, "\xA0\xC1\x12\x12\x12\x12\x12\x12.\x12\x12", false, {}, {}, {},
+                        EntryRole::banner});
+            }},
+        // DOS 2 makes an entry open for output, with no sector counted, and counts them on closing:
+        // a write cut off leaves one, here beside the whole file of its name.
+        {"an entry that a write never finished", "dos20s", "Atari DOS 2 (2.0S or 2.5)",
+            [&](DiskWriter& writer, Expected& expected) {
+                set_flags(writer, 2, 0x43);
+                writer.sector(361)[2 * 16 + 1] = 0;
+                harlune::test::put_padded_name(writer.sector(361).subspan(2 * 16), 5, "MANY.LST");
+                expected.insert(expected.begin() + 2,
+                    {harlune::top_folder, "MANY.LST", false, {}, {},
+                        "DOS never finished writing this file: its entry is still marked open and counts no sector",
+                        EntryRole::unfinished_write});
+            }},
+        // Some DOS 2 clones write file number 0 in every sector of every file.
+        {"file number 0 in every sector", "dos20s", "Atari DOS 2 (2.0S or 2.5)",
+            [&](DiskWriter& writer, Expected&) {
+                for (const auto& [path, chain] : sample("dos20s").chains) {
+                    for (const std::size_t n : chain) {
+                        writer.sector(n)[125] &= 3U;
+                    }
+                }
+            }},
+        // A folder's directory is told by a chain that one of its files starts, here of file
+        // number 0 throughout in its entry 1, after a deleted entry 0.
+        {"file number 0 in a folder's only file", "mydos-single", "MyDOS",
+            [&](DiskWriter& writer, Expected&) {
+                const std::span<unsigned char> folder = writer.sector(word_at(writer.sector(361), 3));
+                std::copy_n(folder.begin(), 16, folder.begin() + 16);
+                folder[0] = 0x80;
+            }},
+        // The directory ends in sector 361: the sectors after it may hold a file.
+        {"a file in a directory sector past the directory's end", "dos20s", "Atari DOS 2 (2.0S or 2.5)",
+            [&](DiskWriter& writer, Expected&) {
+                const std::span<unsigned char> one = writer.sector(sample("dos20s").chains.at("ONE.LST")[0]);
+                std::copy(one.begin(), one.end(), writer.sector(362).begin());
+                set_start(writer, 361, 1, 362);
+            }},
+        {"a disk whose only file is in sector 362", "dos20s", "Atari DOS 2 (2.0S or 2.5)",
+            [&](DiskWriter& writer, Expected& expected) {
+                std::fill_n(writer.sector(361).begin(), 128, 0);
+                set_flags(writer, 0, 0x42);
+                writer.sector(361)[1] = 1;
+                set_start(writer, 361, 0, 362);
+                harlune::test::put_padded_name(writer.sector(361), 5, "LABEL");
+                std::fill_n(writer.sector(362).begin(), 10, 'L');
+                writer.sector(362)[127] = 10;
+                expected = {{harlune::top_folder, "LABEL", false, {}, std::vector<unsigned char>(10, 'L'), {}}};
             }},
         // DOS 2.5's flags for a file that reaches past sector 719, locked or not.
         {"flags $03 and $23", "dos25", "Atari DOS 2.5",

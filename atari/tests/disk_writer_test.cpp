@@ -146,7 +146,9 @@ std::vector<Made> made_cases()
         {DiskLayout::dos25, DiskContainer::atr, 16 + 1040 * 128, "enhanced density", 1010, large},
         {DiskLayout::dos25, DiskContainer::xfd, 1040 * 128, "enhanced density", 1010, large},
         {DiskLayout::mydos, DiskContainer::atr, 16 + 3 * 128 + 717 * 256, "double density", 708, large},
-        {DiskLayout::mydos, DiskContainer::xfd, 3 * 128 + 717 * 256, "double density", 708, large},
+        // An XFD image has no header: its size alone tells its sectors, so that in double density
+        // the boot sectors take a whole sector's room each, and the image is 720 x 256 bytes.
+        {DiskLayout::mydos, DiskContainer::xfd, 720 * 256, "double density", 708, large},
     };
 }
 
@@ -320,6 +322,24 @@ TEST(DiskWriter, RefusesWhatDoesNotFitBeforeMakingAnything)
     }
 }
 
+std::vector<unsigned char> with_byte(
+    std::vector<unsigned char> image, std::size_t sector, std::size_t at, unsigned value)
+{
+    const Sectors disk = sectors_of(image);
+    image[static_cast<std::size_t>(disk.sector(sector).data() - image.data()) + at] = static_cast<unsigned char>(value);
+    return image;
+}
+
+std::vector<unsigned char> sample_named(const std::string& name)
+{
+    const std::vector<harlune::test::SampleDisk> samples = harlune::test::sample_disks();
+    return std::find_if(samples.begin(), samples.end(), [&](const auto& disk) {
+        return disk.name == name;
+    })->writer.atr();
+}
+
+const std::string make_new = ", so no files can be added to it: make a new disk from its files instead.";
+
 // Every sector of after that differs from before is one of the added files' or holds their
 // entries or the VTOC, and in those only the entries, the free counts and the map differ.
 void expect_only_added(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after,
@@ -359,6 +379,12 @@ void expect_only_added(const std::vector<unsigned char>& before, const std::vect
             const bool second_vtoc = enhanced && n == 1024 && at < 124;
             EXPECT_TRUE(entry || vtoc || second_vtoc) << context << ", sector " << n << " byte " << at;
         }
+    }
+    // DOS 2.5's second VTOC repeats the first's map of sectors 48-719 in its bytes 0-83.
+    if (enhanced) {
+        EXPECT_TRUE(
+            std::equal(disk.sector(360).begin() + 16, disk.sector(360).begin() + 100, disk.sector(1024).begin()))
+            << context;
     }
     std::size_t freed_before = word_at(old_disk.sector(360), 3) + (enhanced ? word_at(old_disk.sector(1024), 122) : 0);
     std::size_t free_now = word_at(disk.sector(360), 3) + (enhanced ? word_at(disk.sector(1024), 122) : 0);
@@ -416,6 +442,12 @@ TEST(DiskWriter, AddsFilesChangingOnlyTheirSectorsEntriesAndTheVtoc)
         const WrittenImage once = harlune::add_files(written.image, to_write(to_add));
         expect_added(once.image, {{"THIRD.TXT", pattern(999, 13)}}, "made " + made.density + ", added twice");
     }
+    // A DOS 2.5 disk whose sectors 48-719 are not all used, so that the files added change both
+    // maps of them; and a file at the top named as one inside a MyDOS folder.
+    harlune::test::DiskWriter dos25(harlune::test::dos25_enhanced);
+    dos25.add_file(harlune::test::top_directory, "FIRST.DAT", pattern(60 * 125, 14));
+    expect_added(dos25.atr(), to_add, "DOS 2.5 with room below 720");
+    expect_added(sample_named("mydos"), {{"GAME.LST", pattern(10, 15)}}, "MyDOS, GAMES/GAME.LST at the top");
     // DOS 2.0S's deleted entry is taken again, as DOS takes it: the first new file is number 2.
     const WrittenImage added = harlune::add_files(harlune::test::sample_disks().front().writer.atr(), to_write(to_add));
     ASSERT_EQ(added.error, "");
@@ -424,79 +456,190 @@ TEST(DiskWriter, AddsFilesChangingOnlyTheirSectorsEntriesAndTheVtoc)
     EXPECT_EQ(disk.sector(361)[37], 'N');
 }
 
-std::vector<unsigned char> with_byte(
-    std::vector<unsigned char> image, std::size_t sector, std::size_t at, unsigned value)
-{
-    const Sectors disk = sectors_of(image);
-    image[static_cast<std::size_t>(disk.sector(sector).data() - image.data()) + at] = static_cast<unsigned char>(value);
-    return image;
-}
-
+// Each refusal comes with its code, which front ends read, before anything is written; the
+// reasons that why_cannot_add gives are add_files's.
 TEST(DiskWriter, RefusesDisksThatItCannotAddTo)
 {
     const std::vector<harlune::test::SampleDisk> samples = harlune::test::sample_disks();
-    const auto named = [&](const std::string& name) {
-        return std::find_if(samples.begin(), samples.end(), [&](const auto& disk) {
-            return disk.name == name;
-        })->writer.atr();
-    };
-    const std::vector<unsigned char> dos20s = named("dos20s");
+    const std::vector<unsigned char> dos20s = sample_named("dos20s");
+    const std::vector<unsigned char> dos25 = sample_named("dos25");
     const Sectors disk = sectors_of(dos20s);
     const std::size_t first_used = word_at(disk.sector(361), 3 + 16);
     const WrittenImage full
         = harlune::make_disk(to_write({{"ALL.DAT", pattern(707 * 125, 1)}}), DiskLayout::dos20s, DiskContainer::atr);
+    const WrittenImage full25
+        = harlune::make_disk(to_write({{"ALL.DAT", pattern(1010 * 125, 1)}}), DiskLayout::dos25, DiskContainer::atr);
     const WrittenImage sixty = harlune::make_disk(to_write(numbered(60, 1)), DiskLayout::dos20s, DiskContainer::atr);
+    const WrittenImage three = harlune::make_disk(to_write(numbered(3, 1)), DiskLayout::dos20s, DiskContainer::atr);
+    const WrittenImage empty = harlune::make_disk({}, DiskLayout::dos20s, DiskContainer::atr);
+    // Entry 4 (GAME.BAS) as never used: DOS reads no further, so GAME.COM in entry 5 is not there.
+    const std::vector<unsigned char> hidden = with_byte(dos20s, 361, 4 * 16, 0);
+    // Cut after sector 600, where no file reaches, while the ATR header gives 720 sectors.
+    std::vector<unsigned char> cut = three.image;
+    cut.resize(16 + 600 * 128);
+    using harlune::AddRefusal;
     struct Case {
         std::string what;
         std::vector<unsigned char> image;
         std::vector<NamedBytes> files;
+        AddRefusal refusal; // none where only these files do not fit
         std::string error;
     };
     std::vector<Case> cases{
-        {"a damaged file", named("damaged"), to_add,
+        {"a damaged file", sample_named("damaged"), to_add, AddRefusal::damaged,
             concatenated({"A file on this disk is damaged (the chain of sectors loops back to sector ",
-                std::to_string(samples.back().chains.at("MANY.LST")[0]),
-                "), so no files can be added to it: make a new disk from its files instead."})},
+                std::to_string(samples.back().chains.at("MANY.LST")[0]), ")", make_new})},
         {"a used sector marked free",
             with_byte(
                 dos20s, 360, 10 + first_used / 8, disk.sector(360)[10 + first_used / 8] | 0x80U >> first_used % 8),
-            to_add,
+            to_add, AddRefusal::vtoc,
             concatenated({"This disk's VTOC disagrees with its files (it marks sector ", std::to_string(first_used),
-                " as free, yet the disk uses it), so no files can be added to it: make a new disk from its files "
-                "instead."})},
+                " as free, yet the disk uses it)", make_new})},
         {"a free count that is not the map's", with_byte(dos20s, 360, 3, disk.sector(360)[3] + 1U), to_add,
+            AddRefusal::vtoc,
             concatenated({"This disk's VTOC disagrees with its files (it counts ",
                 std::to_string(word_at(disk.sector(360), 3) + 1), " free sectors, yet its map marks ",
-                std::to_string(word_at(disk.sector(360), 3)),
-                "), so no files can be added to it: make a new disk from its files instead."})},
-        {"no room", full.image, {{"ONE.TXT", {}}},
-            "The files take 1 sectors, and this disk has 0 free: leave some out, or put them on a new disk."},
-        {"a directory with room for 4", sixty.image, numbered(5, 1, "G"),
+                std::to_string(word_at(disk.sector(360), 3)), ")", make_new})},
+        {"a second VTOC that miscounts", with_byte(dos25, 1024, 122, sectors_of(dos25).sector(1024)[122] + 1U), to_add,
+            AddRefusal::vtoc,
+            concatenated({"This disk's VTOC disagrees with its files (the second VTOC, in sector 1024, counts ",
+                std::to_string(word_at(sectors_of(dos25).sector(1024), 122) + 1), " free sectors, yet its map marks ",
+                std::to_string(word_at(sectors_of(dos25).sector(1024), 122)), ")", make_new})},
+        // Bit 0 of the second VTOC's byte 0 is sector 55 in its copy of the map of 48-719.
+        {"two maps of 48-719 that differ", with_byte(dos25, 1024, 0, sectors_of(dos25).sector(1024)[0] ^ 1U), to_add,
+            AddRefusal::vtoc,
+            "This disk's VTOC disagrees with its files (its two maps of sectors 48–719, in sectors 360 and 1024, "
+            "differ)"
+                + make_new},
+        // As real disk 05: the total of an enhanced-density disk on 720 sectors.
+        {"a VTOC total wrong for the size", with_byte(with_byte(dos20s, 360, 1, 1010 & 0xFF), 360, 2, 1010 >> 8),
+            to_add, AddRefusal::layout,
+            "This disk's VTOC gives code 2 and 1010 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
+            "disk of single density"
+                + make_new},
+        {"MyDOS's map in two sectors", sample_named("mydos-large"), to_add, AddRefusal::layout,
+            "Files can be added only to a disk of 720 sectors (of 128 or 256 bytes) or of 1040 sectors of 128 bytes, "
+            "and this image holds 1440 sectors of 256 bytes: make a new disk from its files instead."},
+        {"a cut image", cut, {{"BIG.DAT", pattern(650 * 125, 2)}}, AddRefusal::cut,
+            "The image is cut short: it ends before sector 601 of its 720, so no files can be added to it; make a new "
+            "disk from its files instead."},
+        // What a boot game's loader reads, in sectors 4 and 5, which the VTOC calls free.
+        {"a boot disk", with_byte(with_byte(empty.image, 4, 0, 0xA9), 5, 127, 0x60), to_add, AddRefusal::boot_disk,
+            "This is a boot disk whose program uses sectors outside the directory, so files added would be written "
+            "over it: make a new disk instead."},
+        {"no empty sector", full.image, {{"ONE.TXT", {}}}, AddRefusal::full,
+            "This disk has no empty sector left, so no files can be added to it: put them on a new disk."},
+        // Sector 720, which DOS 2.0S cannot reach and DOS 2.5 leaves out, is never a file's.
+        {"DOS 2.0S's sector 720 marked free", with_byte(full.image, 360, 100, 0x80), {{"ONE.TXT", {}}},
+            AddRefusal::full,
+            "This disk has no empty sector left, so no files can be added to it: put them on a new disk."},
+        {"DOS 2.5's sector 720 marked free and counted",
+            with_byte(
+                with_byte(full25.image, 1024, 84, sectors_of(full25.image).sector(1024)[84] | 0x80U), 1024, 122, 1),
+            {{"ONE.TXT", {}}}, AddRefusal::full,
+            "This disk has no empty sector left, so no files can be added to it: put them on a new disk."},
+        {"no free entry before a hidden one", with_byte(three.image, 361, 16, 0), to_add, AddRefusal::full,
+            "This disk's directory has no entry left for a new file, so no files can be added to it: put them on a "
+            "new disk."},
+        {"one free entry before a hidden one", hidden, numbered(2, 1, "G"), AddRefusal::none,
+            "The disk's directory has room for 1 more files, not 2: put the others on a new disk."},
+        {"a directory with room for 4", sixty.image, numbered(5, 1, "G"), AddRefusal::none,
             "The disk's directory has room for 4 more files, not 5: put the others on a new disk."},
-        {"a name already there", dos20s, {{"GAME.BAS", {}}},
+        {"more than the empty sectors", three.image, {{"ALL.DAT", pattern(705 * 125, 1)}}, AddRefusal::none,
+            "The files take 705 sectors, and this disk has 704 empty: leave some out, or put them on a new disk."},
+        {"a name already there", dos20s, {{"GAME.BAS", {}}}, AddRefusal::none,
             "Two files would be named GAME.BAS on the disk: give each its own name."},
-        {"MyDOS's map in two sectors", named("mydos-large"), to_add,
-            "This disk is not laid out as DOS 2.0S, DOS 2.5 or MyDOS lay out a disk of its size, so no files can be "
-            "added to it: make a new disk from its files instead."},
-        {"not a disk", std::vector<unsigned char>(1000), to_add,
+        {"not a disk", std::vector<unsigned char>(1000), to_add, AddRefusal::unreadable,
             "This image cannot be read (neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 "
             "or 184320 bytes)), so no files can be added to it."},
     };
     cases.push_back({"a DCM archive", harlune::test::pack_dcm(samples.front().writer.xfd(), 128, 0, 1).archive, to_add,
-        "Files can be added only to an ATR or XFD image, not to a DCM archive: make a new disk instead."});
+        AddRefusal::dcm,
+        "This is a DCM archive, a disk packed by DiskComm, and files can be added only to an ATR or XFD image: make a "
+        "new disk from its files instead."});
     for (const harlune::test::SpartaSample& sparta : harlune::test::sparta_samples()) {
-        cases.push_back({sparta.name, sparta.writer.atr(sparta.short_boot), to_add,
+        cases.push_back({sparta.name, sparta.writer.atr(sparta.short_boot), to_add, AddRefusal::spartados,
             concatenated({"This is a ", sparta.file_system,
                 " disk: files can be added only to a disk of Atari DOS 2.0S, DOS 2.5 or MyDOS; make a new disk "
                 "instead."})});
     }
     for (const Case& test : cases) {
+        const harlune::AddAnswer answer = harlune::why_cannot_add(test.image, harlune::read_disk_image(test.image));
+        EXPECT_EQ(answer.refusal, test.refusal) << test.what;
+        EXPECT_EQ(answer.reason, test.refusal == AddRefusal::none ? "" : test.error) << test.what;
+        EXPECT_EQ(answer.warning, "") << test.what;
         const WrittenImage written = harlune::add_files(test.image, to_write(test.files));
         EXPECT_EQ(written.error, test.error) << test.what;
         EXPECT_TRUE(written.image.empty()) << test.what;
     }
     // The images that were refused can still take what fits: the refusals are of these cases.
     EXPECT_EQ(harlune::add_files(sixty.image, to_write(numbered(4, 1, "G"))).error, "");
+    EXPECT_EQ(harlune::add_files(three.image, to_write({{"ALL.DAT", pattern(704 * 125, 1)}})).error, "");
+    expect_added(hidden, {{"NEW.TXT", pattern(10, 1)}}, "one free entry before a hidden one");
+}
+
+// Some DOS 2 clones put a file in the directory's sectors past the one where it ends (its first
+// never-used entry): no new entry goes into such a sector, nor ends the directory in it.
+TEST(DiskWriter, TakesNoEntryInADirectorySectorThatAFileHolds)
+{
+    harlune::test::DiskWriter writer(harlune::test::dos20s_single);
+    writer.add_file(harlune::test::top_directory, "A.DAT", pattern(300, 1));
+    writer.add_file(harlune::test::top_directory, "B.DAT", pattern(10, 2));
+    // C.DAT, entry 2, in sector 363, which holds zeros where entries' flags would be.
+    const std::vector<unsigned char> in_directory(125, 0);
+    const std::span<unsigned char> entry = writer.sector(361).subspan(2 * 16, 16);
+    entry[0] = 0x42;
+    harlune::test::put_word(entry, 1, 1);
+    harlune::test::put_word(entry, 3, 363);
+    harlune::test::put_padded_name(entry, 5, "C.DAT");
+    writer.sector(363)[125] = 2 << 2U;
+    writer.sector(363)[127] = 125;
+    const std::vector<unsigned char> image = writer.atr();
+    const harlune::DiskImage read = harlune::read_disk_image(image);
+    ASSERT_EQ(read.entries.size(), 3U);
+    if (!read.entries[2].damage.empty()) {
+        GTEST_SKIP() << "this reader takes sector 363 for the directory's: " << read.entries[2].damage;
+    }
+    // Entries 3-14, of sectors 361 and 362; entry 15 must stay never used, to end the directory.
+    EXPECT_EQ(harlune::add_files(image, to_write(numbered(13, 1, "G"))).error,
+        "The disk's directory has room for 12 more files, not 13: put the others on a new disk.");
+    const std::vector<NamedBytes> twelve = numbered(12, 1, "G");
+    expect_added(image, twelve, "a file in sector 363");
+    const Sectors after = sectors_of(harlune::add_files(image, to_write(twelve)).image);
+    EXPECT_EQ(after.sector(362)[7 * 16], 0);
+    EXPECT_TRUE(std::equal(in_directory.begin(), in_directory.end(), after.sector(363).begin()));
+}
+
+// Sectors that the VTOC calls free but that hold data (a deleted file's, or what a boot program
+// reads) are said before adding, and left as they are.
+TEST(DiskWriter, WritesOnlyIntoEmptyFreeSectors)
+{
+    harlune::test::SampleDisk sample = harlune::test::sample_disks().front();
+    const std::size_t first_free = sample.writer.next_free;
+    std::fill_n(sample.writer.sector(first_free).begin(), 10, 0xEE);
+    sample.writer.sector(first_free + 2)[127] = 1;
+    const std::vector<unsigned char> image = sample.writer.atr();
+    const Sectors before = sectors_of(image);
+    ASSERT_TRUE(is_free(before, first_free) && is_free(before, first_free + 2));
+
+    const harlune::AddAnswer answer = harlune::why_cannot_add(image, harlune::read_disk_image(image));
+    EXPECT_EQ(answer.refusal, harlune::AddRefusal::none);
+    EXPECT_EQ(answer.warning,
+        concatenated(
+            {"Of this disk's free sectors, 2 hold data, a deleted file's or a program's that reads them itself: "
+             "files added go only into the ",
+                std::to_string(word_at(before.sector(360), 3) - 2), " empty ones."}));
+    expect_added(image, to_add, "free sectors that hold data");
+    const WrittenImage added = harlune::add_files(image, to_write(to_add));
+    const Sectors after = sectors_of(added.image);
+    const std::vector<std::size_t> chain = chain_of(after, 2);
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(chain.front(), first_free + 1);
+    EXPECT_EQ(chain[1], first_free + 3);
+    for (const std::size_t n : {first_free, first_free + 2}) {
+        EXPECT_TRUE(is_free(after, n)) << n;
+        EXPECT_TRUE(std::equal(before.sector(n).begin(), before.sector(n).end(), after.sector(n).begin())) << n;
+    }
 }
 
 std::filesystem::path corpus()
@@ -510,42 +653,63 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Each real disk that the reader opens whole and whose VTOC agrees takes the files, changing only
-// what they need; the others are refused, the SpartaDOS ones among them, and the Kyan Pascal disk
-// for the free count in its first VTOC (9), which its map (none free below sector 720) belies.
+// The real disks, each as SOURCES.md beside them describes it: the Bibo-Assembler disk, laid out
+// by BiboDOS as DOS 2.0S does with a VTOC that agrees (162 free, all empty), takes the files,
+// changing only what they need; each other disk is refused for what it is.
 TEST(DiskWriter, AddsToTheRealDisksThatCanTakeFiles)
 {
-    if (!std::filesystem::is_directory(corpus())) {
-        GTEST_SKIP() << "no real disks at " << corpus() << " (the shared corpus is absent)";
-    }
-    for (const auto& item : std::filesystem::directory_iterator(corpus())) {
-        if (item.path().extension() == ".md") {
-            continue;
+    using harlune::AddRefusal;
+    struct Case {
+        std::string file;
+        AddRefusal refusal;
+        std::string error; // where the reason names a fact of the disk
+    };
+    const std::vector<Case> cases{
+        {"01-spartados3-SpartaDOS_3.2g.atr", AddRefusal::spartados, ""},
+        {"02-spartadosx-subdirs-FA_with_Docs.ATR", AddRefusal::spartados, ""},
+        {"03-bwdos-BW-DOS_1.31_Medium_Density.atr", AddRefusal::spartados,
+            "This is a BW-DOS disk: files can be added only to a disk of Atari DOS 2.0S, DOS 2.5 or MyDOS; make a "
+            "new disk instead."},
+        {"04-vtoc-code-0-bibodos-gm25.atr", AddRefusal::layout,
+            "This disk's VTOC gives code 0 and 707 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
+            "disk of double density"
+                + make_new},
+        {"05-ed-disk-as-720-sectors-92-05.atr", AddRefusal::layout,
+            "This disk's VTOC gives code 2 and 1010 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
+            "disk of single density"
+                + make_new},
+        {"06-vtoc-total-over-image-trimmed-Polskie_Logo.atr", AddRefusal::layout,
+            "Files can be added only to a disk of 720 sectors (of 128 or 256 bytes) or of 1040 sectors of 128 bytes, "
+            "and this image holds 512 sectors of 128 bytes: make a new disk from its files instead."},
+        // Its first VTOC counts 9 free, which its map (none free below sector 720) belies.
+        {"07-dos25-ed-flag-03-23-Kyan_Pascal.atr", AddRefusal::vtoc,
+            "This disk's VTOC disagrees with its files (it counts 9 free sectors, yet its map marks 0)" + make_new},
+        {"08-dcm-Textpro_1.2a.dcm", AddRefusal::dcm, ""},
+        {"10-boot-disk-false-accept-nos.atr", AddRefusal::boot_disk, ""},
+        {"11-banner-names-Bibo-Assembler_1.0.xfd", AddRefusal::none, ""},
+        {"12-vtoc-total-0-Bank_Street_Writer_s1.atr", AddRefusal::layout,
+            "This disk's VTOC gives code 2 and 0 sectors for files, not what DOS 2.0S, DOS 2.5 or MyDOS write on a "
+            "disk of single density"
+                + make_new},
+    };
+    for (const Case& test : cases) {
+        const std::filesystem::path path = corpus() / test.file;
+        if (!std::filesystem::exists(path)) {
+            GTEST_SKIP() << "no " << path << " (the shared corpus is absent)";
         }
-        const std::string name = item.path().filename().string();
-        const std::vector<unsigned char> image = read_file(item.path());
-        const harlune::DiskImage read = harlune::read_disk_image(image);
-        const bool whole = read.error.empty()
-            && std::all_of(
-                read.entries.begin(), read.entries.end(), [](const auto& entry) { return entry.damage.empty(); });
+        const std::vector<unsigned char> image = read_file(path);
+        const harlune::AddAnswer answer = harlune::why_cannot_add(image, harlune::read_disk_image(image));
+        EXPECT_EQ(answer.refusal, test.refusal) << test.file << ": " << answer.reason;
+        EXPECT_EQ(answer.warning, "") << test.file;
+        if (!test.error.empty()) {
+            EXPECT_EQ(answer.reason, test.error) << test.file;
+        }
         const WrittenImage written = harlune::add_files(image, to_write(to_add));
-        // BiboDOS laid out the Bibo-Assembler disk as DOS 2.0S does, and its VTOC agrees (162 free).
-        if (name.starts_with("11-")) {
-            EXPECT_TRUE(whole) << name;
-            EXPECT_EQ(written.error, "") << name;
-        }
-        if (written.error.empty()) {
-            expect_added(image, to_add, name);
-            continue;
-        }
-        EXPECT_TRUE(written.image.empty()) << name;
-        if (name.starts_with("07-")) {
-            EXPECT_EQ(written.error,
-                "This disk's VTOC disagrees with its files (it counts 9 free sectors, yet its map marks 0), so no "
-                "files can be added to it: make a new disk from its files instead.");
-        } else if (name.starts_with("01-") || name.starts_with("02-") || name.starts_with("03-")) {
-            EXPECT_NE(written.error.find(read.error.empty() ? read.file_system : "cannot be read"), std::string::npos)
-                << name << ": " << written.error;
+        EXPECT_EQ(written.error, answer.reason) << test.file;
+        if (test.refusal == AddRefusal::none) {
+            expect_added(image, to_add, test.file);
+        } else {
+            EXPECT_TRUE(written.image.empty()) << test.file;
         }
     }
 }

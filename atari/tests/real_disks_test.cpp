@@ -1,7 +1,8 @@
 // Reads the real disks of ../shared/corpus/disks and checks every file's path and size against
 // what an independent reader found on them, as SOURCES.md beside them lists; and the DOS 2-family
 // disks, each checked by its SHA-256, against the facts that SOURCES.md gives for them: every file
-// whole and of its size, the entries it found empty or broken, and no file on a boot disk.
+// whole and of its size, the entries it found empty or broken (of which those that hold no sector
+// at all are a banner's lines), and no file on a boot disk.
 
 #include "disk/read.hpp"
 #include "sha256.hpp"
@@ -103,20 +104,21 @@ struct Dos2Disk {
     std::string file_system;
     Listing files; // whole
     std::size_t others; // entries that are empty or damaged
+    std::size_t banners; // of the others, those whose directory entry gives no sector, first and count 0
 };
 
 const std::vector<Dos2Disk> dos2_disks{
     {"04-vtoc-code-0-bibodos-gm25.atr", "e004bbc660dc06b2a6f7ee5ceb9db32616df8cd4cf92480fc7e9788912e570a6", "",
-        "DOS 2-compatible", {{"BDOS.SYS", 4301}, {"BDUP.SYS", 5560}, {"GM25.COM", 4270}, {"AUTORUN.SYS", 430}}, 0},
+        "DOS 2-compatible", {{"BDOS.SYS", 4301}, {"BDUP.SYS", 5560}, {"GM25.COM", 4270}, {"AUTORUN.SYS", 430}}, 0, 0},
     {"05-ed-disk-as-720-sectors-92-05.atr", "10f655444582c014d9272290ba0e79302d14bc49f92adcb4909a4e9639f386fa", "",
         "Atari DOS 2.5",
         {{"DOS.SYS", 4625}, {"CP.SYS", 1482}, {"TACOPY.ASM", 5552}, {"ARROW.BAS", 1061}, {"MONITOR.BAS", 982},
             {"KULKI.BAS", 4098}, {"FAX.BAS", 4363}, {"SCROLL.BAS", 1848}, {"COPY.BAS", 4300}, {"JEMU.ASM", 1156},
             {"DZIEL.BAS", 149}, {"RUCH.BAS", 621}, {"WKLEP.BAS", 549}, {"ZGRYWUS.BAS", 2675}},
-        0},
+        0, 0},
     {"06-vtoc-total-over-image-trimmed-Polskie_Logo.atr",
         "d0e92bb2999ad44cc7c1e6794bb02da032b105467904b3de21e480aff70d3293", "", "Atari DOS 2 (2.0S or 2.5)",
-        {{"DOS.SYS", 4625}, {"AUTORUN.SYS", 17633}}, 0},
+        {{"DOS.SYS", 4625}, {"AUTORUN.SYS", 17633}}, 0, 0},
     {"07-dos25-ed-flag-03-23-Kyan_Pascal.atr", "e01bc46d2b9553cdb8a124584c3802d184a7a4836f36d28af1355cdc4f1958bb", "",
         "Atari DOS 2.5",
         {{"DOS.SYS", 4625}, {"DUP.SYS", 5126}, {"AUTORUN.SYS", 1058}, {"RAMDISK.COM", 1066}, {"PC", 26949},
@@ -127,20 +129,20 @@ const std::vector<Dos2Disk> dos2_disks{
             {"POWER.O", 927}, {"WYKRES.PAS", 1696}, {"WYKRES.O", 1923}, {"XOR.PAS", 1163}, {"XOR.EXE", 2466},
             {"XOR.IN", 48}, {"XOR.OUT", 2}, {"TEST", 157}, {"TEST.O", 521}, {"WYPISZ", 177}, {"WYPISZ.O", 429},
             {"AUTOMAKE.S", 1284}, {"STDLIB.S", 8582}, {"PRINT.P", 710}, {"A.OUT", 2428}, {"P.OUT", 2617}},
-        1},
+        1, 0},
     {"10-boot-disk-false-accept-nos.atr", "7dcdec8f1bcd23b885be95ca81c46aaf4e69d52f0910e46392fa753c5bac8b76",
-        "a boot disk: it starts a program by itself and holds no DOS directory", "", {}, 0},
+        "a boot disk: it starts a program by itself and holds no DOS directory", "", {}, 0, 0},
     {"11-banner-names-Bibo-Assembler_1.0.xfd", "ff770ea370c772d8c1d89e42064b1d98b509452ea9e1e77e9658a7ee5691f4da", "",
         "DOS 2-compatible",
         {{"BDOS.SYS", 4257}, {"BDUP.SYS", 4825}, {"AUTORUN.SYS", 10032}, {"STARS.ASM", 1726}, {"GRAPHIC.ASM", 2387},
             {"COLPM.ASM", 1372}, {"SCHRIFT.ASM", 2172}, {"DEMO1.ASM", 685}, {"DEMO2.ASM", 776}, {"DEMO3.ASM", 880},
             {"CONV32D.COM", 1372}, {"SCOPY14.COM", 4358}, {"RDSKTEST.COM", 1167}, {"FCOPY.COM", 3680}},
-        5},
+        5, 5},
     {"12-vtoc-total-0-Bank_Street_Writer_s1.atr", "86607db3c2758f6b9f3ccb3a37b3f8ffb08afb272355b77c1c82d5144fffb8ee",
         "", "Atari DOS 2 (2.0S or 2.5)",
         {{"APR1883.SYS", 7}, {"AUTORUN.SYS", 879}, {"OPENSET.SYS", 1030}, {"SCREEN.SYS", 966}, {"SCREEN2.SYS", 966},
             {"BASIC.SYS", 12819}, {"UTILA.SYS", 14200}, {"UTILF.SYS", 14467}, {"INIT.SYS", 39}, {"GO", 133}},
-        1},
+        1, 1},
 };
 
 TEST(RealDisks, ReadsTheDos2FamilyDisks)
@@ -166,10 +168,13 @@ TEST(RealDisks, ReadsTheDos2FamilyDisks)
             EXPECT_EQ(found->second->bytes.size(), size) << disk.file << ": " << path;
             by_path.erase(found);
         }
+        std::size_t banners = 0;
         for (const auto& [path, entry] : by_path) {
             EXPECT_TRUE(entry->bytes.empty() || !entry->damage.empty()) << disk.file << ": " << path;
+            banners += entry->role == harlune::EntryRole::banner ? 1U : 0U;
         }
         EXPECT_EQ(by_path.size(), disk.others) << disk.file;
+        EXPECT_EQ(banners, disk.banners) << disk.file;
     }
 }
 

@@ -1,14 +1,19 @@
-// The SpartaDOS reader on the sample disks of each sector size, with folders and dates, and on each
-// kind of damage to a file, a folder and the main directory.
+// The SpartaDOS reader on the sample disks of each sector size, with folders and dates, on each kind
+// of damage to a file, a folder and the main directory, on the edges of its tables, and how a disk
+// is told and named.
 
 #include "disk/read.hpp"
+#include "disk_samples.hpp"
 #include "spartados_samples.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,8 +82,8 @@ TEST(SpartaDos, ReportsDamageAndLeavesTheOtherFilesWhole)
             },
             "B.TXT",
             [](const Files& files) {
-                return "sector 9999 is outside the disk's sectors 1–720, yet sector map "
-                    + std::to_string(files.b.maps[0]) + " lists it";
+                return "sector 9999 is outside the disk's sectors 1–720, yet the list of its sectors in sector "
+                    + std::to_string(files.b.maps[0]) + " names it";
             },
             256},
         {"a next sector map outside the disk", b_size,
@@ -88,8 +93,9 @@ TEST(SpartaDos, ReportsDamageAndLeavesTheOtherFilesWhole)
             },
             "B.TXT",
             [](const Files& files) {
-                return "sector 721 is outside the disk's sectors 1–720, yet sector map "
-                    + std::to_string(files.b.maps[0]) + " links to it";
+                return "sector 721 is outside the disk's sectors 1–720, yet the list of its sectors goes on there from "
+                       "sector "
+                    + std::to_string(files.b.maps[0]);
             },
             62 * 128},
         {"sector maps that loop", b_size,
@@ -98,11 +104,13 @@ TEST(SpartaDos, ReportsDamageAndLeavesTheOtherFilesWhole)
                 return writer.atr();
             },
             "B.TXT",
-            [](const Files& files) { return "its sector maps come back to sector " + std::to_string(files.b.maps[0]); },
+            [](const Files& files) {
+                return "the list of its sectors loops back to sector " + std::to_string(files.b.maps[0]);
+            },
             62 * 128},
         {"a size that the maps cannot hold", 20000, unharmed, "B.TXT",
             [](const Files&) {
-                return std::string("it is 20000 bytes long, but its sector maps end after 9088 bytes");
+                return std::string("it is 20000 bytes long, but the list of its sectors ends after 9088 bytes");
             },
             71 * 128},
         {"a sector held twice", b_size,
@@ -165,10 +173,128 @@ TEST(SpartaDos, ReportsADamagedFolderAndAMainDirectoryItCannotRead)
     EXPECT_EQ(read.entries[1].damage, "");
     EXPECT_EQ(read.entries[1].bytes.size(), 10U);
 
-    writer.set_word(1, 9, 0);
+    writer.set_word(writer.main_directory, 4, 0);
     read = harlune::read_disk_image(writer.atr());
-    EXPECT_EQ(read.error, "the SpartaDOS main directory cannot be read: its sector maps end before its first entry");
+    EXPECT_EQ(
+        read.error, "the SpartaDOS main directory cannot be read: the list of its sectors ends before its first entry");
     EXPECT_TRUE(read.entries.empty());
+}
+
+// SpartaDOS is told by boot sector 1's table alone: the jump's $80 at 7, its sector size code at 31
+// as the image's, its main directory's map at 9 on the disk. The version at 32 only names it, and a
+// boot file named XBW*.DOS makes BW-DOS only when boot sector 1 names its map, at 40.
+TEST(SpartaDos, IsToldByItsTableAndNamedByItsVersionAndBootFile)
+{
+    const auto samples = harlune::test::sparta_samples();
+    const auto sparta = [&](const std::string& name) {
+        return *std::find_if(samples.begin(), samples.end(), [&](const SpartaSample& s) { return s.name == name; });
+    };
+    const auto dos2_with_version = [](unsigned version) {
+        harlune::test::DiskWriter writer = harlune::test::sample_disks().front().writer;
+        writer.sector(1)[7] = 0x80;
+        writer.sector(1)[32] = static_cast<unsigned char>(version);
+        return writer.atr();
+    };
+    SpartaSample unknown = sparta("spartados");
+    unknown.writer.sector(1)[32] = 0x22;
+    SpartaSample not_booted = sparta("bwdos");
+    not_booted.writer.set_word(1, 40, not_booted.files.at("README.TXT").maps.front());
+    const std::vector<std::pair<std::vector<unsigned char>, std::string>> cases{
+        {dos2_with_version(0x11), "Atari DOS 2 (2.0S or 2.5)"},
+        {dos2_with_version(0x20), "Atari DOS 2 (2.0S or 2.5)"},
+        {dos2_with_version(0x21), "Atari DOS 2 (2.0S or 2.5)"},
+        {unknown.writer.atr(), "SpartaDOS (version $22)"},
+        {not_booted.writer.atr(), "SpartaDOS (version $21)"},
+    };
+    for (const auto& [image, file_system] : cases) {
+        const DiskImage read = harlune::read_disk_image(image);
+        EXPECT_EQ(read.error, "") << file_system;
+        EXPECT_EQ(read.file_system, file_system);
+        EXPECT_FALSE(read.entries.empty()) << file_system;
+    }
+}
+
+// The edges of the tables: each case changes a disk of A.TXT, B.TXT and GAMES/G.TXT, and the entries
+// read, their damage and the image's must be as given; every file listed and undamaged is whole.
+TEST(SpartaDos, ReadsTheEdgesOfItsTables)
+{
+    struct Sample {
+        SpartaWriter writer{128, 720, 0x20};
+        SpartaFile b;
+        std::size_t games = 0;
+        // Entry k of the directory whose first sector map is `map`, in its first data sector.
+        std::span<unsigned char> entry(std::size_t map, std::size_t k)
+        {
+            const std::size_t first = writer.sector(map)[4] | std::size_t{writer.sector(map)[5]} << 8U;
+            return writer.sector(first).subspan(k * 23, 23);
+        }
+    };
+    using Entries = std::vector<std::tuple<std::string, std::string>>; // path, damage
+    struct Case {
+        std::string what;
+        std::function<void(Sample&)> change;
+        Entries entries;
+        std::string damage; // the image's
+    };
+    const Entries all{{"A.TXT", ""}, {"B.TXT", ""}, {"GAMES", ""}, {"GAMES/G.TXT", ""}};
+    const std::vector<Case> cases{
+        {"an entry deleted but still flagged in use",
+            [](Sample& disk) { disk.entry(disk.writer.main_directory, 2)[0] = 0x18; },
+            {{"A.TXT", ""}, {"GAMES", ""}, {"GAMES/G.TXT", ""}}, ""},
+        {"a data sector in the disk's last sector",
+            [](Sample& disk) {
+                std::copy_n(disk.writer.sector(disk.b.data[0]).begin(), 128, disk.writer.sector(720).begin());
+                disk.writer.set_word(disk.b.maps[0], 4, 720);
+            },
+            all, ""},
+        {"a sector map in the disk's last sector",
+            [](Sample& disk) {
+                std::copy_n(disk.writer.sector(disk.b.maps[0]).begin(), 128, disk.writer.sector(720).begin());
+                const std::span<unsigned char> b = disk.entry(disk.writer.main_directory, 2);
+                b[1] = 720 & 0xFF;
+                b[2] = 720 >> 8;
+            },
+            all, ""},
+        // The writer puts the bitmap in sector 4.
+        {"a map that lists a sector of the bitmap", [](Sample& disk) { disk.writer.set_word(disk.b.maps[0], 4, 4); },
+            {{"A.TXT", ""}, {"B.TXT", "sector 4 is also part of the disk's bitmap"}, {"GAMES", ""},
+                {"GAMES/G.TXT", ""}},
+            ""},
+        // Its first entry is its own: its parent's first sector map at 1, the main directory's, 5.
+        {"a folder whose directory names another parent", [](Sample& disk) { disk.entry(disk.games, 0)[1] = 99; },
+            {{"A.TXT", ""}, {"B.TXT", ""},
+                {"GAMES", "its directory says that the folder holding it starts at sector 99, not 5"}},
+            ""},
+        {"an unprintable name in a folder", [](Sample& disk) { disk.entry(disk.games, 1)[6] = 0x01; },
+            {{"A.TXT", ""}, {"B.TXT", ""}, {"GAMES", "entry 1 of its directory has a name of unprintable characters"}},
+            ""},
+        {"an unprintable name in the main directory after an entry",
+            [](Sample& disk) { disk.entry(disk.writer.main_directory, 2)[6] = 0x01; }, {{"A.TXT", ""}},
+            "the main directory is damaged: entry 2 of its directory has a name of unprintable characters"},
+    };
+    const std::map<std::string, std::vector<unsigned char>> bytes{{"A.TXT", std::vector<unsigned char>(300, 'A')},
+        {"B.TXT", std::vector<unsigned char>(200, 'B')}, {"GAMES/G.TXT", std::vector<unsigned char>(100, 'G')}};
+    for (const Case& test : cases) {
+        Sample disk;
+        const std::size_t top = disk.writer.main_directory;
+        disk.writer.add_file(top, "A.TXT", bytes.at("A.TXT"), {1, 1, 90, 0, 0, 0});
+        disk.b = disk.writer.add_file(top, "B.TXT", bytes.at("B.TXT"), {1, 1, 90, 0, 0, 0});
+        disk.games = disk.writer.add_folder(top, "GAMES", {1, 1, 90, 0, 0, 0});
+        disk.writer.add_file(disk.games, "G.TXT", bytes.at("GAMES/G.TXT"), {1, 1, 90, 0, 0, 0});
+        test.change(disk);
+        const DiskImage read = harlune::read_disk_image(disk.writer.atr());
+        ASSERT_EQ(read.error, "") << test.what;
+        EXPECT_EQ(read.damage, test.damage) << test.what;
+        Entries entries;
+        for (std::size_t i = 0; i < read.entries.size(); ++i) {
+            const std::string path = path_of(read.entries, i);
+            entries.emplace_back(path, read.entries[i].damage);
+            if (bytes.count(path) == 1 && read.entries[i].damage.empty()) {
+                EXPECT_TRUE(read.entries[i].bytes == bytes.at(path)) << test.what << ", " << path;
+            }
+        }
+        EXPECT_EQ(entries, test.entries) << test.what;
+    }
 }
 
 } // namespace

@@ -126,18 +126,20 @@ std::string code_point_name(char32_t code_point)
     return name;
 }
 
+// A code as the Unicode form writes it, to stand in a table.
+std::string shown(unsigned char code)
+{
+    if (!control_name(code).empty()) {
+        return "`{" + std::string(control_name(code)) + "}`";
+    }
+    const std::string character = body({code});
+    return character == "|" ? std::string("`\\|`") : character;
+}
+
 std::string table()
 {
-    std::string text = "| code | Unicode form | code point | code + 128 | also read as |\n|---:|---|---|---|---|\n";
+    std::string text = "| code | Unicode form | code point | code + 128 |\n|---:|---|---|---|\n";
     const auto row = [&](unsigned code) {
-        const auto shown = [](unsigned char c) {
-            if (!control_name(c).empty()) {
-                return "`{" + std::string(control_name(c)) + "}`";
-            }
-            const ByteVector one{c};
-            const std::string character = body(one);
-            return character == "|" ? std::string("`\\|`") : character;
-        };
         const auto low = static_cast<unsigned char>(code);
         const auto high = static_cast<unsigned char>(code | 0x80U);
         text += "| " + std::to_string(code) + " | " + shown(low) + " | "
@@ -145,31 +147,73 @@ std::string table()
             + (high == 155               ? "end of line: LF"
                     : is_character(high) ? "inverse"
                                          : shown(high))
-            + " |";
-        std::string others;
-        for (const OtherSpelling& other : other_spellings) {
-            if (other.code == code) {
-                others += others.empty() ? " " : ", ";
-                others += to_utf8(other.code_point);
-                others += ' ' + code_point_name(other.code_point);
-            }
-        }
-        text += others + " |\n";
+            + " |\n";
     };
     for (unsigned code = 0; code < 32; ++code) {
         row(code);
     }
-    text += "| 32–95, 97–122 | the ASCII character | U+0020–U+005F, U+0061–U+007A | 160–223, 225–250 inverse | |\n";
+    text += "| 32–95, 97–122 | the ASCII character | U+0020–U+005F, U+0061–U+007A | 160–223, 225–250 inverse |\n";
     for (const unsigned code : {96U, 123U, 124U, 125U, 126U, 127U}) {
         row(code);
     }
     return text;
 }
 
-TEST(UnicodeText, TableInTheDocumentIsTheLibrarys)
+// A line of the list: the code as the form writes it, ASCII and the names in braces as code.
+std::string listed(unsigned char code, const std::string& others)
+{
+    const std::string spelt = body({code});
+    const std::string tick = spelt.size() == 1 || spelt[0] == '{' ? "`" : "";
+    return "- " + std::to_string(code) + ' ' + tick + spelt + tick + ':' + others + '\n';
+}
+
+// The other spellings that To Atari reads, a line for each code.
+std::string also_read()
+{
+    std::string text;
+    for (unsigned code = 0; code < 0x80; ++code) {
+        std::string others;
+        for (const OtherSpelling& other : other_spellings) {
+            if (other.code == code) {
+                others += others.empty() ? " " : ", ";
+                others += to_utf8(other.code_point) + ' ' + code_point_name(other.code_point);
+            }
+        }
+        if (!others.empty()) {
+            text += listed(static_cast<unsigned char>(code), others);
+        }
+    }
+    return text;
+}
+
+TEST(UnicodeText, TableAndListInTheDocumentAreTheLibrarys)
 {
     const std::string document = read_file(source_dir / "docs/unicode.md");
     EXPECT_NE(document.find(table()), std::string::npos) << "docs/unicode.md should hold this table:\n" << table();
+    EXPECT_NE(document.find(also_read()), std::string::npos) << "docs/unicode.md should hold this list:\n"
+                                                             << also_read();
+}
+
+// Each other spelling reads back as its code, reported, beside the same code's own spelling, which
+// is not; and no two spellings of the table are one character.
+TEST(UnicodeText, ReadsEveryOtherSpellingAsItsCode)
+{
+    std::set<char32_t> spelt;
+    for (unsigned code = 0; code < 0x80; ++code) {
+        if (is_character(static_cast<unsigned char>(code))) {
+            spelt.insert(shown_as(static_cast<unsigned char>(code)));
+        }
+    }
+    for (const OtherSpelling& other : other_spellings) {
+        EXPECT_TRUE(spelt.insert(other.code_point).second) << code_point_name(other.code_point);
+        const std::string text = std::string(unicode_form_mark) + '\n' + to_utf8(other.code_point) + body({other.code});
+        const AtasciiText back = to_atascii(bytes_of(text), TextForm::by_mark);
+        EXPECT_TRUE(back.atascii == ByteVector({other.code, other.code})) << code_point_name(other.code_point);
+        ASSERT_EQ(back.problems.size(), 1U) << code_point_name(other.code_point);
+        EXPECT_EQ(back.problems[0].column, 1U);
+        EXPECT_NE(back.problems[0].text.find(code_point_name(other.code_point) + ") was read as"), std::string::npos)
+            << back.problems[0].text;
+    }
 }
 
 // A real listing, written by LIST on an Atari: its braces are ATASCII's spade and clear screen.

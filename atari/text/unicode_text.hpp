@@ -40,15 +40,20 @@ inline constexpr std::array<char32_t, 27> graphics
         U'\u254B', U'\u25CF', U'\u2584', U'\u258E', U'\u2533', U'\u253B', U'\u258C', U'\u2517'};
 inline constexpr unsigned char diamond = 96, spade = 123;
 
-// Other characters that a PC's text draws the same shapes with, read back as the same codes:
-// light box drawing, and eighth blocks for the quarter ones.
+// Other characters that a PC's text draws the same shapes with, which To Atari reads back as the
+// same codes and reports: light box drawing and eighth blocks; the thin edge lines of the Terminals
+// Working Group's published mapping of ATASCII; the symbols that the Atari's screen shows for the
+// cursor and control codes; a heavy vertical line; and word processors' quotes and dashes.
 struct OtherSpelling {
     char32_t code_point;
     unsigned char code;
 };
-inline constexpr std::array<OtherSpelling, 16> other_spellings = {{{U'\u251C', 1}, {U'\u2595', 2}, {U'\u2518', 3},
-    {U'\u2524', 4}, {U'\u2510', 5}, {U'\u2594', 13}, {U'\u2581', 14}, {U'\u250C', 17}, {U'\u2500', 18}, {U'\u253C', 19},
-    {U'\u2022', 20}, {U'\u258F', 22}, {U'\u252C', 23}, {U'\u2534', 24}, {U'\u2514', 26}, {U'\u2502', 124}}};
+inline constexpr std::array<OtherSpelling, 34> other_spellings = {{{U'\u251C', 1}, {U'\u2595', 2}, {U'\u23B9', 2},
+    {U'\u2518', 3}, {U'\u2524', 4}, {U'\u2510', 5}, {U'\u2594', 13}, {U'\u23BA', 13}, {U'\u2581', 14}, {U'\u23BD', 14},
+    {U'\u250C', 17}, {U'\u2500', 18}, {U'\u253C', 19}, {U'\u2022', 20}, {U'\u258F', 22}, {U'\u23B8', 22},
+    {U'\u252C', 23}, {U'\u2534', 24}, {U'\u2514', 26}, {U'\u241B', 27}, {U'\u2191', 28}, {U'\u2193', 29},
+    {U'\u2190', 30}, {U'\u2192', 31}, {U'\u201C', '"'}, {U'\u201D', '"'}, {U'\u2018', '\''}, {U'\u2019', '\''},
+    {U'\u2013', '-'}, {U'\u2014', '-'}, {U'\u2502', 124}, {U'\u2503', 124}, {U'\u25C0', 126}, {U'\u25B6', 127}}};
 
 // The control code's name, or empty for a byte that is no control code.
 constexpr std::string_view control_name(unsigned char code) noexcept

@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include "disk_model.hpp"
+
 #include <span>
 #include <string>
 #include <vector>
@@ -29,10 +31,37 @@ struct WrittenImage {
 
 WrittenImage make_disk(std::span<const FileToWrite> files, DiskLayout layout, DiskContainer container);
 
-// The image with the files added into its free sectors and top directory; every other byte stays
-// as it was. Refused, with the reason, unless the image is a DOS 2.0S, DOS 2.5 or MyDOS disk laid
-// out as those DOSes lay out a disk of its size, whose files are all whole and whose VTOC agrees
-// with their chains.
+// Why no file can be added to an image, for front ends to tell apart without reading the words.
+enum class AddRefusal {
+    none, // files can be added
+    unreadable, // the reader cannot read the image
+    dcm, // a DiskComm archive, a disk packed
+    spartados, // SpartaDOS or BW-DOS
+    boot_disk, // no file, but a program in sectors outside the directory
+    cut, // the image ends before the disk's last sector
+    damaged, // a file or a folder on it is damaged
+    layout, // not laid out as DOS 2.0S, DOS 2.5 or MyDOS lay out a disk of its size
+    vtoc, // the VTOC disagrees with the files, or with itself
+    full, // no free sector, or no entry of the directory, is left
+};
+
+struct AddAnswer {
+    AddRefusal refusal = AddRefusal::none;
+    std::string reason; // one sentence that says what to do; empty when files can be added
+    // Where files can be added but some sectors that the VTOC calls free hold data, which adding
+    // leaves alone: a sentence to show before adding. Empty otherwise.
+    std::string warning;
+};
+
+// Whether files can be added to the image, which the reader read as `read`: cheap beside reading
+// it, so that front ends can ask for every image they read. The DOS's rules are add_files's: an
+// image of DOS 2.0S, DOS 2.5 or MyDOS laid out as those DOSes lay out a disk of its size, whose
+// files are all whole and whose VTOC agrees with their chains.
+AddAnswer why_cannot_add(std::span<const unsigned char> image, const DiskImage& read);
+
+// The image with the files added into its empty free sectors and its top directory; every other
+// byte stays as it was. Refused, with why_cannot_add's reason, where it refuses, and where the
+// files' names or sizes do not fit.
 WrittenImage add_files(std::span<const unsigned char> image, std::span<const FileToWrite> files);
 
 } // namespace harlune

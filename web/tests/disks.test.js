@@ -342,12 +342,12 @@ eachBrowser((browser, name) => {
             return [`Listed as ${listed.dialect}.`, listed.reason];
         };
         assert.deepEqual(await told('HELLO.BAS'), [...(await expected()), ['Preview', 'To Atari', 'List as Turbo-BASIC XL'].filter((b) => b !== 'To Atari')]);
-        assert.match((await told('HELLO.BAS'))[1], /^Listed as Atari BASIC: every token is Atari BASIC's\./);
+        assert.match((await told('HELLO.BAS'))[1], /^Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's,/);
         // Turbo-BASIC XL's own tokens allow no other dialect.
         assert.deepEqual((await told('TURBO.BAS'))[2], ['Preview']);
 
         await tab.click(`${row('HELLO.BAS')} button[aria-label="List as Turbo-BASIC XL: HELLO.BAS"]`);
-        await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('as asked'), {}, `${row('HELLO.BAS')} > p.note`);
+        await tab.waitForFunction((at) => document.querySelector(at).textContent.startsWith('As asked'), {}, `${row('HELLO.BAS')} > p.note`);
         assert.deepEqual(await told('HELLO.BAS'), [...(await expected('Turbo-BASIC XL')), ['Preview', 'List as Atari BASIC']]);
         assert.equal(await tab.evaluate(() => document.activeElement.download), 'HELLO.BAS.LST');
         const { listing } = await listBasic(atari, saved, 'Turbo-BASIC XL');
@@ -367,11 +367,11 @@ eachBrowser((browser, name) => {
         const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
             li.querySelector(':scope > p').textContent]);
         assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
-        assert.match(cut[2], new RegExp(`^The image itself is damaged\\. The DCM archive is damaged at byte ${archive.length - 1}, in pass 3: the archive ends before the pass does; the \\d+ sectors decoded before are kept\\. Its files below are what could be read\\.$`));
+        assert.match(cut[2], new RegExp(`^The image itself is damaged\\. The DCM archive is cut short: it ends at byte ${archive.length - 1}, inside a pass\\. Sectors 1–\\d+ were unpacked from it; whatever it held after them is lost\\. Its files below are what could be read\\.$`));
         const many = readFileSync(await download(downloads, () => tab.click(anchor('CUT.ARC/MANY.LST', 'MANY.LST.txt'))));
         assert.ok(many.equals(nativeConversion(filesOf('dos20s.dcm').get('MANY.LST'))));
         assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
-            /^A damaged disk image\. The DCM archive is damaged at byte \d+, in pass \d: .*; the \d+ sectors decoded before are kept\. What is left is [^.]+\. Make the image again from the disk, or from another copy, if you can\.$/);
+            /^A damaged disk image\. The DCM archive is cut short: it ends at byte \d+, [^.]+\. Sectors 1–\d+ were unpacked from it; whatever it held after them is lost\. What was unpacked holds no disk directory that can be read\. Make the image again from the disk, or from another copy, if you can\.$/);
         assert.deepEqual(requests, []);
     });
 

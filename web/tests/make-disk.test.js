@@ -62,7 +62,7 @@ function directory(sectors) {
 }
 
 // dos20s.atr, changed: its VTOC's free count one more than its map; or every free sector marked
-// used, and none counted free.
+// used, and none counted free; or all but sector 719, empty, and one counted free.
 function vtocChanged(change) {
     const image = Uint8Array.from(disk('dos20s.atr'));
     const vtoc = image.subarray(16 + 359 * 128, 16 + 360 * 128);
@@ -75,6 +75,12 @@ const disagreeing = vtocChanged((vtoc) => {
 const full = vtocChanged((vtoc) => {
     vtoc.fill(0, 10, 100);
     vtoc[3] = 0;
+    vtoc[4] = 0;
+});
+const nearlyFull = vtocChanged((vtoc) => {
+    vtoc.fill(0, 10, 100);
+    vtoc[99] = 0x01;
+    vtoc[3] = 1;
     vtoc[4] = 0;
 });
 
@@ -93,7 +99,7 @@ const madeDisks = [
     ['dos2', 'atr', 'harlune.atr', 16 + 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos2', 'xfd', 'harlune.xfd', 720 * 128, 'DOS 2-compatible disk, single density, 5 files'],
     ['dos25', 'atr', 'harlune (2).atr', 16 + 1040 * 128, 'Atari DOS 2.5 disk, enhanced density, 5 files'],
-    ['mydos', 'xfd', 'harlune (2).xfd', 3 * 128 + 717 * 256, 'DOS 2-compatible disk, double density, 5 files'],
+    ['mydos', 'xfd', 'harlune (2).xfd', 720 * 256, 'DOS 2-compatible disk, double density, 5 files'],
 ];
 
 eachBrowser((browser, name) => {
@@ -230,6 +236,7 @@ eachBrowser((browser, name) => {
             ['spartados.atr', disk('spartados.atr'), /^The page does not add files to spartados\.atr: This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
             ['damaged.atr', disk('damaged.atr'), /^The page does not add files to damaged\.atr: A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
             ['disagreeing.atr', disagreeing, /^The page does not add files to disagreeing\.atr: This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
+            ['full.atr', full, /^The page does not add files to full\.atr: This disk has no empty sector left, so no files can be added to it: put them on a new disk\.$/],
         ];
         for (const [file, bytes, said] of cases) {
             await drop(tab, [[file, bytes]]);
@@ -240,14 +247,14 @@ eachBrowser((browser, name) => {
             assert.match(await tab.$eval('#disk .refusal', (p) => p.textContent), said);
             assert.equal(await tab.$('#disk-pick'), null);
         }
-        // A disk with no room says so once the files are picked, and nothing is made.
-        await drop(tab, [['full.atr', full]]);
-        await tab.waitForSelector(addButton('full.atr'));
-        await tab.click(addButton('full.atr'));
+        // A disk with too little room says so once the files are picked, and nothing is made.
+        await drop(tab, [['nearly-full.atr', nearlyFull]]);
+        await tab.waitForSelector(addButton('nearly-full.atr'));
+        await tab.click(addButton('nearly-full.atr'));
         const folder = mkdtempSync(join(output, 'full-'));
-        writeFileSync(join(folder, 'MORE.TXT'), notes);
+        writeFileSync(join(folder, 'MORE.TXT'), Buffer.alloc(200, 'A'));
         await (await tab.waitForSelector('#disk-pick')).uploadFile(join(folder, 'MORE.TXT'));
-        await fitIs(tab, /^The files take 1 sectors, and this disk has 0 free: leave some out, or put them on a new disk\.$/);
+        await fitIs(tab, /^The files take 2 sectors, and this disk has 1 empty: leave some out, or put them on a new disk\.$/);
         assert.equal(await tab.$eval('#disk > button', (b) => b.disabled), true);
 
         // A disk that the browser could not hand over is said on the panel and in the status; the next press makes it.

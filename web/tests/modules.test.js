@@ -128,20 +128,35 @@ test('the Atari formats\' module tells each file\'s kind, and lists a SAVEd prog
     const decided = await listBasic(atari, saved);
     assert.equal(decided.dialect, 'Atari BASIC');
     assert.deepEqual(decided.allowed, ['Atari BASIC', 'Turbo-BASIC XL']);
-    assert.match(decided.reason, /every token is Atari BASIC's/);
+    assert.match(decided.reason, /^Every keyword in it is both Atari BASIC's and Turbo-BASIC XL's/);
     assert.deepEqual([...decided.listing], [...bytes('10 END \x9b')]);
     assert.deepEqual(decided.problems, []);
     const asked = await listBasic(atari, saved, 'Turbo-BASIC XL');
     assert.equal(asked.dialect, 'Turbo-BASIC XL');
-    assert.equal(asked.reason, 'Listed as Turbo-BASIC XL, as asked.');
+    assert.match(asked.reason, /^As asked: every keyword/);
 
-    // BASIC A+ keeps SAVE as token 29 in the direct-mode line: not listed unless asked for.
+    // BASIC A+ keeps SAVE as token 29 in the direct-mode line: not listed unless asked for, as either.
     const aPlus = saved.slice();
     aPlus[25] = 29;
     aPlus[26] = 15;
     const told = await listBasic(atari, aPlus);
-    assert.deepEqual([told.dialect, told.allowed, told.listing.length], ['', [], 0]);
+    assert.deepEqual([told.dialect, told.allowed, told.listing.length], ['', ['Atari BASIC', 'Turbo-BASIC XL'], 0]);
     assert.match(told.reason, /BASIC A\+/);
     assert.deepEqual(await kindOf(atari, aPlus), { kind: 'saved', detail: 'BASIC A+, not listed' });
     await assert.rejects(listBasic(atari, saved, 'BASIC XL'), /does not know BASIC XL/);
+});
+
+// The hex constant's value is kept as a floating-point number; one of more than five digits is no
+// whole number from 0 to 65535, so LIST prints it in decimal after the $, as the native lister does
+// (basic_listing_test). The module's longs are of 32 bits, where 4294967296 would wrap to $00.
+test('the Atari formats\' module lists a Turbo-BASIC XL hex constant of more than five digits as the native lister does', async () => {
+    const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
+    // 10 PRINT $4294967296: the header, the name table's 0, the line (PRINT, hex 4294967296 as
+    // 42 94 96 72 96 times 100^4, end of line), and the direct-mode line.
+    const saved = Uint8Array.from([0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 14, 1, 20, 1, 0,
+        10, 0, 13, 13, 32, 13, 0x44, 0x42, 0x94, 0x96, 0x72, 0x96, 22,
+        0, 128, 6, 6, 21, 22]);
+    const listed = await listBasic(atari, saved);
+    assert.equal(Buffer.from(listed.listing).toString('latin1'), '10 PRINT $4294967296\x9b');
+    assert.deepEqual(listed.problems, [{ line: 10, text: 'a hex constant is not a whole number from 0 to 65535' }]);
 });

@@ -10,13 +10,15 @@ import { randomBytes, readModule } from './environment.js';
 
 const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
 
-// The sectors of an .ATR or .XFD image: 128 bytes each, or 256 but for the first three.
+// The sectors of an .ATR or .XFD image: 128 bytes each, or 256 but for the first three, which
+// take 128 bytes each in an ATR image and a whole sector's room in an XFD, whose size alone tells.
 function sectorsOf(image) {
     const atr = image[0] === 0x96 && image[1] === 0x02;
     const data = atr ? image.subarray(16) : image;
     const size = atr ? image[4] | (image[5] << 8) : [720 * 128, 1040 * 128].includes(image.length) ? 128 : 256;
-    const count = size === 128 ? data.length / 128 : (data.length - 3 * 128) / 256 + 3;
-    const sector = (n) => (n <= 3 ? data.subarray((n - 1) * 128, n * 128) : data.subarray(384 + (n - 4) * size, 384 + (n - 3) * size));
+    const boot = atr ? 128 : size;
+    const count = (data.length - 3 * boot) / size + 3;
+    const sector = (n) => (n <= 3 ? data.subarray((n - 1) * boot, (n - 1) * boot + 128) : data.subarray(3 * boot + (n - 4) * size, 3 * boot + (n - 3) * size));
     return { size, count, sector };
 }
 
@@ -88,7 +90,7 @@ function expectFiles(found, files) {
 for (const [format, sizes, files] of [
     ['dos2', { atr: 16 + 720 * 128, xfd: 720 * 128 }, sample.slice(0, 4)],
     ['dos25', { atr: 16 + 1040 * 128, xfd: 1040 * 128 }, sample],
-    ['mydos', { atr: 16 + 384 + 717 * 256, xfd: 384 + 717 * 256 }, sample],
+    ['mydos', { atr: 16 + 384 + 717 * 256, xfd: 720 * 256 }, sample],
 ]) {
     for (const container of ['atr', 'xfd']) {
         test(`a ${format} disk as ${container} holds its files, as both readers find them, and takes more`, async () => {

@@ -1,0 +1,165 @@
+// Preloaded into harlune-atari under test (LD_PRELOAD, glibc), this makes chosen calls fail, for
+// the failures that a test cannot make happen on demand: a full disk, a failed flush, a crash
+// between writing a new image and renaming it into place. Each is chosen by a variable:
+//
+//   HARLUNE_FAULT_WRITE=ENOSPC@2   the second write to a file (not a standard stream) fails
+//   HARLUNE_FAULT_FSYNC=EIO        every fsync fails
+//   HARLUNE_FAULT_RENAME=EIO       every rename (renameat, renameat2, linkat) fails
+//
+// A fault without @N strikes every call. Each fault that strikes is logged, its name a line, to the
+// file HARLUNE_FAULT_LOG names. A variable that this library does not know stops the program with
+// status 125.
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <string_view>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Call : std::size_t { write, fsync, rename, count };
+constexpr std::array<std::string_view, static_cast<std::size_t>(Call::count)> call_names{"WRITE", "FSYNC", "RENAME"};
+
+struct Fault {
+    int error = 0;
+    unsigned long at = 0;
+    unsigned long calls = 0;
+};
+
+struct Faults {
+    std::array<Fault, static_cast<std::size_t>(Call::count)> of{};
+    const char* log = nullptr;
+};
+
+Faults& faults()
+{
+    static Faults all;
+    return all;
+}
+
+template <class Function>
+Function* real(const char* name)
+{
+    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+ssize_t real_write(int fd, const void* data, std::size_t count)
+{
+    static auto* const next = real<ssize_t(int, const void*, std::size_t)>("write");
+    return next(fd, data, count);
+}
+
+[[noreturn]] void refuse(std::string_view variable)
+{
+    constexpr std::string_view prefix = "fault library: cannot use ";
+    real_write(STDERR_FILENO, prefix.data(), prefix.size());
+    real_write(STDERR_FILENO, variable.data(), variable.size());
+    real_write(STDERR_FILENO, "\n", 1);
+    ::_exit(125);
+}
+
+bool parse(std::string_view text, Fault& fault)
+{
+    if (const auto at = text.find('@'); at != std::string_view::npos) {
+        for (const char digit : text.substr(at + 1)) {
+            if (digit < '0' || digit > '9') {
+                return false;
+            }
+            fault.at = fault.at * 10 + static_cast<unsigned long>(digit - '0');
+        }
+        text = text.substr(0, at);
+    }
+    constexpr std::array<std::pair<std::string_view, int>, 3> errors{
+        {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EDQUOT", EDQUOT}}};
+    for (const auto& [name, error] : errors) {
+        if (text == name) {
+            fault.error = error;
+        }
+    }
+    return fault.error != 0;
+}
+
+__attribute__((constructor)) void configure()
+{
+    constexpr std::string_view prefix = "HARLUNE_FAULT_";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with(prefix)) {
+            continue;
+        }
+        const auto equals = variable.find('=');
+        const std::string_view name = variable.substr(prefix.size(), equals - prefix.size());
+        if (name == "LOG") {
+            faults().log = *entry + equals + 1;
+            continue;
+        }
+        std::size_t call = 0;
+        while (call < call_names.size() && call_names[call] != name) {
+            ++call;
+        }
+        if (call == call_names.size() || !parse(variable.substr(equals + 1), faults().of[call])) {
+            refuse(variable);
+        }
+    }
+}
+
+// Fails the call with its fault's error number; true when it struck.
+bool failed(Call call)
+{
+    Fault& fault = faults().of[static_cast<std::size_t>(call)];
+    if (fault.error == 0 || (fault.at != 0 && ++fault.calls != fault.at)) {
+        return false;
+    }
+    if (const char* log = faults().log; log != nullptr) {
+        const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        const std::string_view name = call_names[static_cast<std::size_t>(call)];
+        real_write(fd, name.data(), name.size());
+        real_write(fd, "\n", 1);
+        ::close(fd);
+    }
+    errno = fault.error;
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, std::size_t count)
+{
+    if (fd > STDERR_FILENO && failed(Call::write)) {
+        return -1;
+    }
+    return real_write(fd, data, count);
+}
+
+int fsync(int fd)
+{
+    static auto* const next = real<int(int)>("fsync");
+    return failed(Call::fsync) ? -1 : next(fd);
+}
+
+int renameat(int from_folder, const char* from, int to_folder, const char* to)
+{
+    static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
+    return failed(Call::rename) ? -1 : next(from_folder, from, to_folder, to);
+}
+
+int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags)
+{
+    static auto* const next = real<int(int, const char*, int, const char*, unsigned)>("renameat2");
+    return failed(Call::rename) ? -1 : next(from_folder, from, to_folder, to, flags);
+}
+
+int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
+    return failed(Call::rename) ? -1 : next(from_folder, from, to_folder, to, flags);
+}
+
+} // extern "C"
