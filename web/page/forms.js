@@ -1,9 +1,10 @@
 // The text forms on the page (docs/unicode.md): an Atari text's Unicode form, to download or to
 // copy, and a PC's text made ATASCII again ("To Atari"), to ENTER on the Atari.
-import { toAtascii, toUnicode } from './atari-text.js';
+import { toUnicode } from './atari-text.js';
 import { button, counted, element, ended, laterLink, link, messageOf, sentence } from './dom.js';
 import { State } from './entries.js';
 import { drawnName, spokenName } from './spelt-names.js';
+import { inPieces, readBack } from './to-atari.js';
 
 const formNames = { unicode: 'the Unicode form', plain: 'plain PC text' };
 
@@ -20,16 +21,30 @@ export async function unicodeOf(entry, atari) {
 }
 
 // Reads a file picked or dropped back into ATASCII, in the form given, or else in the one its mark
-// tells, into entry.toAtari: { asking: true } when the page must ask which form it is, else the
-// form read, the problems and the ATASCII as a Blob.
-export async function toAtari(entry, { atari, take }, form) {
-    const made = await toAtascii(atari, new Uint8Array(await entry.blob.arrayBuffer()), form);
-    if (made.form === 'unknown') {
-        entry.toAtari = { asking: true };
+// tells, into entry.toAtari: { asking: true } when the page must ask which form it is, { stopped:
+// true } when the person stopped it, else the form read, the problems and the ATASCII as a Blob.
+// A text read in pieces is { working: { done, total } } meanwhile, with a way to stop it:
+// started() is told once it is, and onProgress() after each piece.
+export async function toAtari(entry, { atari, take }, form, { started = () => {}, onProgress = () => {} } = {}) {
+    const bytes = new Uint8Array(await entry.blob.arrayBuffer());
+    const working = { done: 0, total: bytes.length, stop: false };
+    if (inPieces(bytes)) {
+        entry.toAtari = { working };
+        started();
+    }
+    const made = await readBack(atari, bytes, form, {
+        onProgress: (done) => {
+            working.done = done;
+            onProgress(working);
+        },
+        stopped: () => working.stop,
+    });
+    if (made.stopped || made.form === 'unknown') {
+        entry.toAtari = made.stopped ? { stopped: true } : { asking: true };
         return;
     }
     entry.names.atari ??= take.asAtari(entry.name);
-    entry.toAtari = { form: made.form, problems: made.problems, blob: new Blob([made.atascii]) };
+    entry.toAtari = { form: made.form, problems: made.problems, blob: new Blob(made.parts) };
 }
 
 function problemList(problems) {
@@ -44,6 +59,17 @@ function wentBack(entry, act) {
     const { toAtari: back, names, shown } = entry;
     if (back.error) {
         return { more: [element('p', `To Atari did not work. ${sentence(back.error)} Press To Atari to try again.`)], actions: [] };
+    }
+    if (back.stopped) return { more: [element('p', 'To Atari was stopped. Press To Atari to start it again.')], actions: [] };
+    if (back.working) {
+        const bar = element('progress');
+        bar.dataset.atari = 'working';
+        Object.assign(bar, { max: back.working.total, value: back.working.done });
+        bar.setAttribute('aria-label', `To Atari: ${spokenName(shown)}`);
+        const stop = button('Stop', () => {
+            back.working.stop = true;
+        }, `Stop To Atari: ${spokenName(shown)}`);
+        return { more: [element('p', 'To Atari is reading it, a megabyte at a time.'), bar], actions: [stop] };
     }
     if (back.asking) {
         const ask = (label, form) => button(label, () => act.toAtari(entry, form), `${label}: ${spokenName(shown)}`);
@@ -76,7 +102,7 @@ export function textForms(entry, act) {
     const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${spokenName(entry.shown)}`);
     if (!back) return { more: [], actions: [...unicode, again] };
     const { more, actions } = wentBack(entry, act);
-    return { more, actions: [...unicode, ...(back.asking ? [] : [again]), ...actions] };
+    return { more, actions: [...unicode, ...(back.asking || back.working ? [] : [again]), ...actions] };
 }
 
 // Puts the text that `text` resolves to on the clipboard. It is handed over at once, inside the

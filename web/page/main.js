@@ -140,16 +140,25 @@ async function convertAgain(entry, conversion) {
 }
 
 // To Atari, in the form given or the one that the text's mark tells; the focus goes to what it made.
+// A long text shows its progress in its row, with the focus on its Stop button meanwhile.
 async function goBack(entry, form) {
+    const started = () => {
+        renderEntry(entry, view);
+        view.rows.get(entry).querySelector('button[aria-label^="Stop To Atari"]')?.focus();
+    };
+    const onProgress = ({ done }) => {
+        const bar = view.rows.get(entry).querySelector('progress[data-atari]');
+        if (bar) bar.value = done;
+    };
     try {
-        await toAtari(entry, { atari: page.tools.atari, take: page.list.take }, form);
+        await toAtari(entry, { atari: page.tools.atari, take: page.list.take }, form, { started, onProgress });
     } catch (error) {
         entry.toAtari = { error: messageOf(error) };
     }
     renderEntry(entry, view);
     sayCounts();
     const row = view.rows.get(entry);
-    (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
+    (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"], button[aria-label^="To Atari"]'))?.focus();
 }
 
 function clear() {

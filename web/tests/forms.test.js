@@ -8,7 +8,7 @@ import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { toUnicode } from '../page/atari-text.js';
+import { toAtascii, toUnicode } from '../page/atari-text.js';
 import { axeSource, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
@@ -121,6 +121,47 @@ eachBrowser((browser, name) => {
                 : { note: 'Copied LISTING.LST as Unicode text.', copied: [{ text, inClick: true }], selected: '', focused: 'copy' });
             await tab.close();
         }
+    });
+
+    test('To Atari on a long text reads it a piece at a time, the page answering, stops when asked, and gives the whole text\'s ATASCII', async () => {
+        const { tab, downloads } = await openPage(browser, page);
+        const lines = Array.from({ length: 160000 }, (_, at) => `${at} PRINT "HELLO ♥ WORLD"`);
+        lines[1] = '1 REM é';
+        lines[lines.length - 2] = `${lines.length - 2} REM é`;
+        const long = Buffer.from(`${lines.join('\n')}\n`);
+        const whole = await toAtascii(atari, long);
+        assert.ok(long.length > 3 << 20 && whole.problems.length === 2, `${long.length} bytes, ${whole.problems.length} problems`);
+        await drop(tab, [['LONG.TXT', long]]);
+        await tab.waitForSelector(`${row('LONG.TXT')} button[aria-label="To Atari: LONG.TXT"]`);
+        // Pressed, and Stop pressed as soon as it shows: it has the focus, and stops the reading.
+        const pressed = (at, then) => tab.evaluate((where, what) => new Promise((done) => {
+            const li = document.querySelector(where);
+            const watch = new MutationObserver(() => {
+                const stop = li.querySelector('button[aria-label^="Stop To Atari"]');
+                if (!stop || what !== 'stop') return;
+                watch.disconnect();
+                done(document.activeElement === stop);
+                stop.click();
+            });
+            watch.observe(li, { childList: true, subtree: true });
+            // Or let run: a task of the page's that comes while it reads finds the bar part of the way.
+            const look = () => {
+                const bar = li.querySelector('progress');
+                if (bar) return done([bar.value > 0 && bar.value < bar.max, bar.max]);
+                return li.querySelector('a[data-atari]') ? done('done before it answered') : setTimeout(look);
+            };
+            if (what === 'run') setTimeout(look);
+            li.querySelector('button[aria-label="To Atari: LONG.TXT"]').click();
+        }), at, then);
+        assert.equal(await pressed(row('LONG.TXT'), 'stop'), true, 'Stop has the focus');
+        await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('To Atari was stopped.'), {}, row('LONG.TXT'));
+        assert.equal(await tab.$(anchor('LONG.TXT', 'LONG.LST')), null);
+        assert.deepEqual(await pressed(row('LONG.TXT'), 'run'), [true, long.length]);
+        await tab.waitForSelector(anchor('LONG.TXT', 'LONG.LST'));
+        const got = readFileSync(await download(downloads, () => tab.click(anchor('LONG.TXT', 'LONG.LST'))));
+        assert.ok(got.equals(Buffer.from(whole.atascii)), `${got.length} bytes, not ${whole.atascii.length}`);
+        const said = await tab.$$eval(`${row('LONG.TXT')} .problems li`, (items) => items.map((li) => li.textContent));
+        assert.deepEqual(said, whole.problems.map(({ line, column, text }) => `In line ${line}, column ${column}, ${text}.`));
     });
 
     test('To Atari gives back the ATASCII of the Unicode form and of plain text, asks where the forms differ, and names what it replaced', async () => {
