@@ -9,7 +9,7 @@ import puppeteer from 'puppeteer-core';
 import { launchWebKit, missing as webkitMissing } from './webkit.js';
 
 // axe-core's script, which a test runs in the page to check its accessibility.
-export const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // The browsers that the tests run in, as Debian installs them: how each is launched with a fresh
 // profile (and downloads, where the browser keeps them), and, for one that downloads into a folder
@@ -119,6 +119,33 @@ export async function download(downloads, click) {
         await new Promise((resolve) => setTimeout(resolve, 100));
     }
     throw new Error('no download arrived');
+}
+
+// The page's own rules for the dark colour scheme made to apply, or no longer, in the page, as the
+// scheme makes them apply: for the engines that cannot emulate it.
+function forceScheme(scheme) {
+    const sheet = [...document.styleSheets].find((each) => [...each.cssRules].some((rule) => rule.media?.mediaText.includes('dark')));
+    const rules = [...sheet.cssRules];
+    for (let at = rules.length - 1; at >= 0; --at) if (rules[at].media?.mediaText === 'all') sheet.deleteRule(at);
+    document.documentElement.style.colorScheme = scheme;
+    if (scheme !== 'dark') return;
+    const dark = rules.find((rule) => rule.media?.mediaText.includes('dark'));
+    sheet.insertRule(`@media all { ${[...dark.cssRules].map((rule) => rule.cssText).join(' ')} }`, sheet.cssRules.length);
+}
+
+// The page in the colour scheme named, 'light' or 'dark': Chromium emulates it; elsewhere the
+// page's rules for it are made to apply.
+export function colourScheme(tab, name, scheme) {
+    if (name === 'chromium') return tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    return tab.evaluate(forceScheme, scheme);
+}
+
+// What axe-core finds wrong with the page as it stands, each as its rule and the elements; [] when
+// nothing is.
+export async function accessibilityFindings(tab) {
+    if (!(await tab.evaluate(() => Boolean(window.axe)))) await tab.evaluate(axeSource);
+    return tab.evaluate(() => window.axe.run(document)
+        .then(({ violations }) => violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`)));
 }
 
 // Drops files on the page as a browser does: files are [name, bytes] pairs.

@@ -9,7 +9,7 @@ import { deflateSync, unzipSync, zipSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
 import { listBasic } from '../page/atari-files.js';
 import { toUnicode } from '../page/atari-text.js';
-import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
@@ -401,13 +401,10 @@ eachBrowser((browser, name) => {
         await tab.screenshot({ path: join(output, `disk-${name}.png`), fullPage: true });
         await tab.setViewport({ width: 320, height: 640 });
 
-        if (name !== 'chromium') return;
-        await tab.evaluate(axeSource);
         for (const scheme of ['light', 'dark']) {
-            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await colourScheme(tab, name, scheme);
             await tab.screenshot({ path: join(output, `disk-320-${scheme}-${name}.png`), fullPage: true });
-            const { violations } = await tab.evaluate(() => window.axe.run(document));
-            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
     });
 });

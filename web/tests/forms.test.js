@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
 import { toAtascii, toUnicode } from '../page/atari-text.js';
-import { axeSource, download, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
@@ -223,13 +223,10 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector(`${row('ASK.TXT')} button[aria-label="Plain PC text: ASK.TXT"]`);
         await tab.setViewport({ width: 320, height: 640 });
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-        if (name !== 'chromium') return;
-        await tab.evaluate(axeSource);
         for (const scheme of ['light', 'dark']) {
-            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await colourScheme(tab, name, scheme);
             await tab.screenshot({ path: join(output, `to-atari-320-${scheme}-${name}.png`), fullPage: true });
-            const { violations } = await tab.evaluate(() => window.axe.run(document));
-            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
     });
 });

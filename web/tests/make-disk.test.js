@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { axeSource, download, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { output, page, randomBytes, sampleWriter } from './environment.js';
 
@@ -277,11 +277,9 @@ eachBrowser((browser, name) => {
         assert.equal(made.length, 16 + 720 * 128);
     });
 
-    test('making and adding, at 320 px, light and dark, with no accessibility violation', async (t) => {
-        if (name !== 'chromium') return t.skip('colour schemes are emulated, and axe-core run, in Chromium');
+    test('making and adding, at 320 px, light and dark, with no accessibility violation', async () => {
         const { tab } = await openPage(browser, page);
         await tab.setViewport({ width: 320, height: 640 });
-        await tab.evaluate(axeSource);
         // NOTES.TXT comes first, and is previewed: a preview of many lines takes axe-core long.
         await drop(tab, [['NOTES.TXT', notes], ['dos20s.atr', disk('dos20s.atr')]]);
         await statusSays(tab, /of 6 converted/);
@@ -300,10 +298,9 @@ eachBrowser((browser, name) => {
             assert.equal(await tab.evaluate(() => document.activeElement.id), 'disk-title');
             assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
             for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                await colourScheme(tab, name, scheme);
                 await tab.screenshot({ path: join(output, `disk-${panel}-320-${scheme}-${name}.png`), fullPage: true });
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], `${panel}, ${scheme}`);
+                assert.deepEqual(await accessibilityFindings(tab), [], `${panel}, ${scheme}`);
             }
         }
     });

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import { deflateSync, unzipSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
 import { toUnicode } from '../page/atari-text.js';
-import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { allBytes, nativeConversion, output, page, randomBytes, readModule, sampleWriter } from './environment.js';
 
@@ -287,18 +287,14 @@ eachBrowser((browser, name) => {
         assert.ok(readFileSync(path).equals(nativeConversion(listing)));
         assert.deepEqual(requests, []);
 
-        // Colour schemes are emulated, and axe-core run, in Chromium.
-        if (name !== 'chromium') return;
         // The preview draws only the lines once in sight, and a picture of the whole page
         // shows no more than has been drawn.
         await tab.$eval('#preview', (pre) => pre.scrollIntoView());
         await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
-        await tab.evaluate(axeSource);
         for (const scheme of ['light', 'dark']) {
-            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await colourScheme(tab, name, scheme);
             await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
-            const { violations } = await tab.evaluate(() => window.axe.run(document));
-            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
     });
 

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { axeSource, convertAnyway, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, convertAnyway, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { allBytes, output, page } from './environment.js';
 import { readPng } from './png.js';
@@ -307,13 +307,9 @@ eachBrowser((browser, name) => {
         await tab.keyboard.press('ArrowRight');
         await tab.waitForFunction(() => document.getElementById('preview').scrollLeft > 0);
 
-        if (name === 'chromium') {
-            await tab.evaluate(axeSource);
-            for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-            }
+        for (const scheme of ['light', 'dark']) {
+            await colourScheme(tab, name, scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
         assert.deepEqual(requests, []);
     });
