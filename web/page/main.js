@@ -14,8 +14,8 @@ import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } f
 import { namePlace } from './names.js';
 import { offerZips } from './offers.js';
 import { openPreview, previewPanel, putPreviewAway } from './preview-panel.js';
-import { drawnName } from './spelt-names.js';
 import { renderEntry } from './rows.js';
+import { drawnName } from './spelt-names.js';
 import { summary } from './status.js';
 
 const previewBytes = 64 * 1024;
