@@ -41,11 +41,12 @@ export async function runBatch(items, page) {
     const leftovers = page.list.entries.filter((entry) => entry.state === State.waiting);
     const started = performance.now();
     const { view } = page;
+    const list = page.list;
     const run = {
         page,
         batch,
-        list: page.list,
-        rows: rowQueue(view.files, started),
+        list,
+        rows: rowQueue(view.files, started, () => page.list === list),
         progress: progressBar(view.progress, items.reduce((sum, { blob }) => sum + blob.size, 0), started),
         done: 0,
     };
@@ -56,8 +57,7 @@ export async function runBatch(items, page) {
         await openAll(run, items);
         await convertLeftovers(run, leftovers);
     } finally {
-        // Unless the list was cleared meanwhile.
-        if (page.list === run.list) flushRows(run.rows);
+        flushRows(run.rows);
     }
     if (!isLive(run)) return;
     view.progress.hidden = true;

@@ -3,6 +3,7 @@
 import { named } from './atari.js';
 import { button, element } from './dom.js';
 import { State } from './entries.js';
+import { spokenName } from './spelt-names.js';
 
 // { more, actions }; act.listAs(entry, dialect) lists it again. The dialects are the library's,
 // named by its table.
@@ -13,7 +14,7 @@ export function dialectChoices(entry, { act, atari }) {
         more: [element('p', reason, 'note')],
         actions: allowed.filter((other) => other !== dialect).map((other) => {
             const { shown } = named(atari, 'BasicDialect', other);
-            return button(`List as ${shown}`, () => act.listAs(entry, other), `List as ${shown}: ${entry.shown}`);
+            return button(`List as ${shown}`, () => act.listAs(entry, other), `List as ${shown}: ${spokenName(entry.shown)}`);
         }),
     };
 }

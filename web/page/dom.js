@@ -38,6 +38,7 @@ export function link(blob, name, text) {
 // A download link of the Blob that make() resolves to, for one that takes a moment to make: it is
 // made when the link is first pointed at, focused or clicked, and a click that comes first waits
 // for it, then clicks again. failed(error) is told when it cannot be made; the next use tries again.
+// A link that left the page meanwhile (its row drawn again, or the list cleared) makes no URL.
 export function laterLink(make, name, text, failed) {
     const anchor = element('a', text);
     anchor.href = '#';
@@ -45,6 +46,7 @@ export function laterLink(make, name, text, failed) {
     let making;
     const point = () => {
         making ??= make().then((blob) => {
+            if (!anchor.isConnected) return;
             anchor.href = URL.createObjectURL(blob);
             urls.add(anchor.href);
         }, (error) => {
@@ -78,7 +80,14 @@ export function revokeAll() {
 
 // A number with commas between its thousands, as toLocaleString('en') writes it, whose first call
 // costs tens of milliseconds while the browser loads its locale data.
-const grouped = (number) => String(number).replace(/\B(?=(\d{3})+$)/g, ',');
+export const grouped = (number) => String(number).replace(/\B(?=(\d{3})+$)/g, ',');
 export const sizeText = (size) => (size === 1 ? '1 byte' : `${grouped(size)} bytes`);
 export const counted = (count, one, many = `${one}s`) => `${grouped(count)} ${count === 1 ? one : many}`;
 export const messageOf = (error) => error?.message || error?.name || String(error);
+// A message that the page did not write (the reader's, the browser's) ended by its stop, and as a
+// sentence of its own, so that no colon of the page's leads into one of the message's.
+export const ended = (text) => (/[.!?]$/.test(String(text).trim()) ? String(text).trim() : `${String(text).trim()}.`);
+export const sentence = (text) => {
+    const said = ended(text);
+    return `${said.charAt(0).toUpperCase()}${said.slice(1)}`;
+};

@@ -3,9 +3,11 @@
 // form, which its mark tells or, where it cannot, the person says once: To Atari, Make an Atari disk
 // and Add files to this disk all take it.
 import { named } from './atari.js';
-import { toAtascii, toUnicode } from './atari-text.js';
-import { button, counted, element, laterLink, link, messageOf } from './dom.js';
+import { toUnicode } from './atari-text.js';
+import { button, counted, element, ended, laterLink, link, messageOf, sentence } from './dom.js';
 import { State } from './entries.js';
+import { drawnName, spokenName } from './spelt-names.js';
+import { inPieces, readBack } from './to-atari.js';
 
 /**
  * The form of a PC's text that goes to the Atari: the one the person said, or the one its mark
@@ -22,7 +24,7 @@ export function formAnswers(atari, shown, answer) {
     return ['unicode', 'plain'].map((form) => {
         const words = named(atari, 'TextForm', form).shown;
         const label = words[0].toUpperCase() + words.slice(1);
-        return button(label, () => answer(form), `${label}: ${shown}`);
+        return button(label, () => answer(form), `${label}: ${spokenName(shown)}`);
     });
 }
 
@@ -40,24 +42,49 @@ export async function unicodeOf(entry, atari) {
 
 // Reads a file picked or dropped back into ATASCII, in the form given, which is then its form, or
 // else in the one that formOf gives, into entry.toAtari: { asking: true } when the page must ask
-// which form it is, else the form read, the problems and the ATASCII as a Blob.
-export async function toAtari(entry, { atari, take }, form) {
+// which form it is, { stopped: true } when the person stopped it, else the form read, the
+// problems and the ATASCII as a Blob. A text read in pieces is { working: { done, total } }
+// meanwhile, with a way to stop it: started() is told once it is, and onProgress() after each piece.
+/**
+ * @typedef {{ done: number, total: number, stop: boolean }} Working
+ * @param {any} entry
+ * @param {{ atari: import('./atari.js').Atari, take: (wanted: import('./atari-names.js').Wanted[]) => Promise<string[]> }} tools
+ * @param {string | undefined} form
+ * @param {{ started?: () => void, onProgress?: (working: Working) => void }} [how]
+ */
+export async function toAtari(entry, { atari, take }, form, { started = () => {}, onProgress = () => {} } = {}) {
     if (form) entry.form = form;
     const chosen = formOf(entry);
-    const made = chosen && await toAtascii(atari, new Uint8Array(await entry.blob.arrayBuffer()), chosen);
-    if (!made || made.form === 'by_mark') {
+    if (!chosen) {
         entry.toAtari = { asking: true };
+        return;
+    }
+    const bytes = new Uint8Array(await entry.blob.arrayBuffer());
+    const working = { done: 0, total: bytes.length, stop: false };
+    if (inPieces(bytes)) {
+        entry.toAtari = { working };
+        started();
+    }
+    const made = await readBack(atari, bytes, chosen, {
+        onProgress: (done) => {
+            working.done = done;
+            onProgress(working);
+        },
+        stopped: () => working.stop,
+    });
+    if ('stopped' in made) {
+        entry.toAtari = { stopped: true };
         return;
     }
     entry.form = made.form;
     entry.names.atascii ??= (await take([{ name: entry.name, form: 'atascii' }]))[0];
-    entry.toAtari = { form: made.form, problems: made.problems, blob: new Blob([made.atascii]) };
+    entry.toAtari = { form: made.form, problems: made.problems, blob: new Blob(made.parts) };
 }
 
 function problemList(problems) {
     const shown = element('ul', '', 'problems');
     shown.append(...problems.map(({ line, column, text }) =>
-        element('li', column ? `line ${line}, column ${column}: ${text}` : `line ${line}: ${text}`)));
+        element('li', `In line ${line}${column ? `, column ${column}` : ''}, ${ended(text)}`)));
     return shown;
 }
 
@@ -65,7 +92,18 @@ function problemList(problems) {
 function wentBack(entry, { act, atari }) {
     const { toAtari: back, names, shown } = entry;
     if (back.error) {
-        return { more: [element('p', `To Atari did not work: ${back.error}. Press To Atari to try again.`)], actions: [] };
+        return { more: [element('p', `To Atari did not work. ${sentence(back.error)} Press To Atari to try again.`)], actions: [] };
+    }
+    if (back.stopped) return { more: [element('p', 'To Atari was stopped. Press To Atari to start it again.')], actions: [] };
+    if (back.working) {
+        const bar = element('progress');
+        bar.dataset.atari = 'working';
+        Object.assign(bar, { max: back.working.total, value: back.working.done });
+        bar.setAttribute('aria-label', `To Atari: ${spokenName(shown)}`);
+        const stop = button('Stop', () => {
+            back.working.stop = true;
+        }, `Stop To Atari: ${spokenName(shown)}`);
+        return { more: [element('p', 'To Atari is reading it, a megabyte at a time.'), bar], actions: [stop] };
     }
     if (back.asking) {
         return {
@@ -95,26 +133,35 @@ export function textForms(entry, view) {
     const unicode = made ? [laterLink(() => act.unicode(entry), names.unicode, `Download ${names.unicode}`, act.report)] : [];
     const pc = entry.kind === 'pc' && (state === State.flagged || state === State.converted);
     if (entry.image || !(pc || (made && state === State.converted))) return { more: [], actions: unicode };
-    const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${entry.shown}`);
+    const again = button('To Atari', () => act.toAtari(entry), `To Atari: ${spokenName(entry.shown)}`);
     if (!back) return { more: [], actions: [...unicode, again] };
     const { more, actions } = wentBack(entry, view);
-    return { more, actions: [...unicode, ...(back.asking ? [] : [again]), ...actions] };
+    return { more, actions: [...unicode, ...(back.asking || back.working ? [] : [again]), ...actions] };
+}
+
+// Puts the text that `text` resolves to on the clipboard. It is handed over at once, inside the
+// click, as a ClipboardItem whose content is still to come: Safari refuses a write that comes
+// after an await. A browser without ClipboardItem is given the text once it is made.
+function toClipboard(text) {
+    if (typeof ClipboardItem === 'undefined') return text.then((made) => navigator.clipboard.writeText(made));
+    const blob = text.then((made) => new Blob([made], { type: 'text/plain' }));
+    return navigator.clipboard.write([new ClipboardItem({ 'text/plain': blob })]);
 }
 
 // Puts the previewed entry's Unicode form on the clipboard; where the browser refuses, says so and
-// selects the text in place, to be copied by hand.
+// selects the text in place, to be copied by hand. Called inside the click.
 export async function copyUnicode(entry, atari, { note, text }) {
-    const unicode = await (await unicodeOf(entry, atari)).text();
+    const unicode = unicodeOf(entry, atari).then((blob) => blob.text());
     text.hidden = true;
     try {
-        await navigator.clipboard.writeText(unicode);
-        note.textContent = `Copied ${entry.shown} as Unicode text.`;
+        await toClipboard(unicode);
+        note.replaceChildren('Copied ', ...drawnName(entry.shown), ' as Unicode text.');
     } catch (error) {
-        text.value = unicode;
+        text.value = await unicode;
         text.hidden = false;
         text.focus();
         text.select();
-        note.textContent = `The browser did not let the page copy (${messageOf(error)}): the text is selected below. Press Ctrl+C, or ⌘C on a Mac, to copy it.`;
+        note.textContent = `The browser did not let the page copy. ${sentence(messageOf(error))} The text is selected below: press Ctrl+C, or ⌘C on a Mac, to copy it.`;
     }
     note.hidden = false;
 }

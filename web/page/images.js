@@ -1,17 +1,18 @@
 // A disk image as the page shows it: what the report made of it, its rows in tree order, and why
 // it was refused, if it was, all in the library's words.
 import { named } from './atari.js';
+import { sentence } from './dom.js';
 
 /**
  * Why the report did not read an image, in words that say what to do: the error's words and the
- * reader's, the damage of what was read, and what a person can do.
+ * reader's, the damage of what was read, and what a person can do, each a sentence of its own.
  * @param {import('./atari.js').Atari} atari
  * @param {import('./atari-files.js').ImageAnswer} image
  */
 export function refusal(atari, { error, why, damage }) {
     // What an archive's damage left is no answer of its own: the damage is why.
     const { shown, about } = named(atari, 'ImageError', damage ? 'damaged' : error);
-    return `${shown}: ${damage || why}. ${about}`;
+    return `${shown}. ${sentence(damage || why)} ${about}`;
 }
 
 /**

@@ -5,15 +5,16 @@ import { loadAtari, named } from './atari.js';
 import { forgetNames, namePlace, takeNames } from './atari-names.js';
 import { runBatch } from './batch.js';
 import { loadConverter } from './convert.js';
-import { counted, messageOf, revokeAll } from './dom.js';
+import { counted, messageOf, revokeAll, sentence } from './dom.js';
 import { State, convertEntry, isZippable, listAgain, pathOf } from './entries.js';
 import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
 import { isReadable } from './kinds.js';
 import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { offerZips } from './offers.js';
-import { drawPreview } from './preview.js';
+import { openPreview, previewPanel, putPreviewAway } from './preview-panel.js';
 import { renderEntry } from './rows.js';
+import { drawnName } from './spelt-names.js';
 import { summary } from './status.js';
 
 const previewBytes = 64 * 1024;
@@ -44,6 +45,8 @@ const view = {
     zipPlaces: new WeakMap(),
     // The Atari module, for the library's words, once started.
     atari: undefined,
+    // The preview's panel, and the entry it shows.
+    preview: previewPanel(document),
     act: {
         preview: (entry) => showPreview(entry, { focus: true }).catch(report),
         convertAnyway: (entry) => convertAgain(entry, () => convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true })).catch(report),
@@ -57,7 +60,7 @@ const view = {
 
 // The page as it runs: the list; the batch that runs, if any (batch.js); the view; the modules,
 // { converter, atari }, the control codes' names that the Atari module gives, and the disk panel,
-// once started; and the entry previewed.
+// once started.
 const page = {
     list: undefined,
     current: undefined,
@@ -65,7 +68,6 @@ const page = {
     tools: undefined,
     names: undefined,
     disk: undefined,
-    previewed: undefined,
     report,
     finish,
 };
@@ -77,7 +79,7 @@ const readableOnly = () => view.readableOnly.checked;
 
 // An error that no row could take: said on the page and in the status.
 function report(error) {
-    const text = `Something went wrong: ${messageOf(error)}. The files listed still work; reload the page if more goes wrong.`;
+    const text = `Something went wrong. ${sentence(messageOf(error))} The files listed still work; reload the page if more goes wrong.`;
     view.alert.textContent = text;
     view.alert.hidden = false;
     say(text);
@@ -87,20 +89,10 @@ async function showPreview(entry, { focus = false } = {}) {
     const shown = entry.listed?.listing ?? entry.blob;
     const bytes = entry.listed || !entry.bytes
         ? new Uint8Array(await shown.slice(0, previewBytes).arrayBuffer()) : entry.bytes.subarray(0, previewBytes);
-    const title = $('preview-title');
-    title.textContent = `Preview of ${pathOf(entry)}`
-        + (entry.listed ? `, listed as ${named(page.tools.atari, 'BasicDialect', entry.listed.dialect).shown}` : '')
-        + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : '');
-    drawPreview($('preview'), bytes, { names: page.names });
-    page.previewed = entry;
-    $('copy-note').hidden = true;
-    $('copy-text').hidden = true;
-    $('preview-section').hidden = false;
-    if (focus) {
-        title.tabIndex = -1;
-        title.focus({ preventScroll: true });
-        title.scrollIntoView({ block: 'start' });
-    }
+    const title = ['Preview of ', ...drawnName(pathOf(entry)),
+        (entry.listed ? `, listed as ${named(page.tools.atari, 'BasicDialect', entry.listed.dialect).shown}` : '')
+        + (shown.size > previewBytes ? ` (the first ${previewBytes / 1024} KiB)` : '')];
+    openPreview(view.preview, entry, view.rows.get(entry), bytes, { title, names: page.names, focus });
 }
 
 function refresh() {
@@ -112,19 +104,25 @@ function refresh() {
     offerZips(page.list, readableOnly(), view, say);
 }
 
-function finish(batch, abandoned) {
+// The status: what became of the list's files, as they are now; abandoned, the files of a batch
+// that a newer one superseded.
+function sayCounts(abandoned) {
     const { entries, containers } = page.list;
-    refresh();
     const zippable = entries.filter((entry) => isZippable(entry, false)).length;
     const refused = {
         images: containers.filter((each) => each.refused && !each.isZip).length,
         zips: containers.filter((each) => each.refused && each.isZip).length,
     };
     say(summary(entries, { refused, zippable, abandoned }));
-    // The first preview is a listing or a text, never a program.
+}
+
+function finish(batch, abandoned) {
+    refresh();
+    sayCounts(abandoned);
+    // The first preview is a listing or a text, never a program, where none is open.
     const first = batch.entries.find((entry) => entry.state === State.listed
         || (entry.state === State.converted && entry.kind === 'text'));
-    if (first) showPreview(first).catch(report);
+    if (first && !view.preview.entry) showPreview(first).catch(report);
 }
 
 // Converts the entry again as conversion() does: anyway, or listed as another dialect. The focus
@@ -139,19 +137,30 @@ async function convertAgain(entry, conversion) {
     renderEntry(entry, view);
     view.rows.get(entry).querySelector('a[download]')?.focus();
     refresh();
-    if (page.previewed === entry) await showPreview(entry);
+    sayCounts();
+    if (view.preview.entry === entry) await showPreview(entry);
 }
 
 // To Atari, in the form given or the one that the text's mark tells; the focus goes to what it made.
+// A long text shows its progress in its row, with the focus on its Stop button meanwhile.
 async function goBack(entry, form) {
+    const started = () => {
+        renderEntry(entry, view);
+        view.rows.get(entry).querySelector('button[aria-label^="Stop To Atari"]')?.focus();
+    };
+    const onProgress = ({ done }) => {
+        const bar = view.rows.get(entry).querySelector('progress[data-atari]');
+        if (bar) bar.value = done;
+    };
     try {
-        await toAtari(entry, { atari: page.tools.atari, take: page.list.take }, form);
+        await toAtari(entry, { atari: page.tools.atari, take: page.list.take }, form, { started, onProgress });
     } catch (error) {
         entry.toAtari = { error: messageOf(error) };
     }
     renderEntry(entry, view);
+    sayCounts();
     const row = view.rows.get(entry);
-    (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"]'))?.focus();
+    (row.querySelector('a[data-atari]') ?? row.querySelector('button[aria-label^="The Unicode form"], button[aria-label^="To Atari"]'))?.focus();
 }
 
 function clear() {
@@ -163,7 +172,7 @@ function clear() {
     view.progress.hidden = true;
     view.alert.hidden = true;
     say('The list is empty.');
-    $('preview-section').hidden = true;
+    putPreviewAway(view.preview);
     closeDiskPanel(page.disk);
     refresh();
     $('pick').focus();
@@ -205,8 +214,7 @@ async function start() {
     page.list = newList();
     page.disk = diskPanel({ section: $('disk-section'), title: $('disk-title'), body: $('disk') }, page.tools.atari,
         async (name) => (await page.list.take([{ name }]))[0], say);
-    $('copy').addEventListener('click', () => copyUnicode(page.previewed, page.tools.atari,
-        { note: $('copy-note'), text: $('copy-text') }).catch(report));
+    $('copy').addEventListener('click', () => copyUnicode(view.preview.entry, page.tools.atari, view.preview).catch(report));
     $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));
     $('clear').addEventListener('click', clear);
     view.readableOnly.addEventListener('change', refresh);
@@ -219,5 +227,5 @@ async function start() {
 
 window.addEventListener('unhandledrejection', (event) => report(event.reason));
 start().catch((error) => {
-    if (typeof WebAssembly === 'object') $('needs').textContent = `The converter could not start: ${error.message}. Reload the page; if it says this again, try another browser.`;
+    if (typeof WebAssembly === 'object') $('needs').textContent = `The converter could not start. ${sentence(messageOf(error))} Reload the page; if it says this again, try another browser.`;
 });

@@ -1,8 +1,10 @@
 // The zips that the list offers: one of all its converted files (each disk image a folder, the
-// loose files under their paths), and one of each disk image's own. Each follows the filter and
-// is made when its button is pressed, then downloads with that click.
+// loose files under their paths), and one of each disk image's own. Each holds every form of a
+// file that its row offers but the bytes as they are: the text converted, its Unicode form, and a
+// program's listing. Each follows the filter and is made when its button is pressed, then
+// downloads with that click.
 import { zipPaths } from './atari-names.js';
-import { button, counted, element, link, messageOf, revokeIn } from './dom.js';
+import { button, counted, element, link, messageOf, revokeIn, sentence } from './dom.js';
 import { diskParts, isZippable, yields } from './entries.js';
 import { makeZip } from './zips.js';
 
@@ -14,14 +16,23 @@ const foldersOf = (entry, ofAll) => {
     return ofAll ? [...entry.image.parts, ...inside] : inside;
 };
 
-// The converted files as the zip takes them, under the library's paths; each Blob is asked for
-// only when the zip is made.
-async function zipped(atari, entries, ofAll) {
-    const paths = await zipPaths(atari, entries.map((entry) => ({ folders: foldersOf(entry, ofAll), name: entry.name, form: 'converted', yields: yields(entry) })));
-    return entries.map((entry, i) => ({
+// The forms of a converted file in a zip, each by its id of Written and how its Blob, or its
+// promise, is made; unicode(entry) makes the Unicode form.
+const formsOf = (entry, unicode) => [
+    ...(entry.listed ? [{ form: 'listing', blob: () => entry.listed.listing }] : []),
+    { form: 'converted', blob: () => entry.converted },
+    ...(entry.names.unicode ? [{ form: 'unicode', blob: () => unicode(entry) }] : []),
+];
+
+// The converted files' forms as the zip takes them, under the library's paths; each Blob is asked
+// for only when the zip is made.
+async function zipped(atari, entries, ofAll, unicode) {
+    const files = entries.flatMap((entry) => formsOf(entry, unicode).map(({ form, blob }) => ({ entry, form, blob })));
+    const paths = await zipPaths(atari, files.map(({ entry, form }) => ({ folders: foldersOf(entry, ofAll), name: entry.name, form, yields: yields(entry) })));
+    return files.map(({ entry, blob }, i) => ({
         path: paths[i],
         get blob() {
-            return entry.converted;
+            return blob();
         },
         modified: entry.modified,
     }));
@@ -63,8 +74,8 @@ function offer(place, what, say) {
                 ? `${zipped}: press its link to download it.` : `${zipped}.`);
         } catch (error) {
             offer(place, what, say);
-            place.prepend(element('p', `The zip could not be made: ${messageOf(error)}. Press the button to try again; each file still downloads from its row.`));
-            say(`${what.name} could not be made: ${messageOf(error)}.`);
+            place.prepend(element('p', `The zip could not be made. ${sentence(messageOf(error))} Press the button to try again; each file still downloads from its row.`));
+            say(`${what.name} could not be made. ${sentence(messageOf(error))}`);
         }
     });
     place.replaceChildren(start);
@@ -83,7 +94,7 @@ export function offerZips(list, readableOnly, view, say) {
         name: list.zipName,
         label: `Zip all ${counted(all.length, kind)} as ${list.zipName}`,
         count: all.length,
-        files: () => zipped(atari, all, true),
+        files: () => zipped(atari, all, true, view.act.unicode),
     }, say);
     for (const image of list.containers) {
         if (!image.files) continue;
@@ -92,7 +103,7 @@ export function offerZips(list, readableOnly, view, say) {
             name: image.zipName,
             label: `Zip its ${counted(files.length, kind)} as ${image.zipName}`,
             count: files.length,
-            files: () => zipped(atari, files, false),
+            files: () => zipped(atari, files, false, view.act.unicode),
         }, say);
     }
 }

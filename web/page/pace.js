@@ -12,8 +12,9 @@ function due(drawn, started) {
     return now - drawn >= Math.max(addEvery, (now - started) / 10);
 }
 
-// Rows waiting to join the list (an element), added together when due; the first at once.
-export const rowQueue = (list, started) => ({ list, started, waiting: document.createDocumentFragment(), added: -Infinity });
+// Rows waiting to join the list (an element), added together when due; the first at once. They
+// join it only while kept() says so: a list cleared meanwhile takes none.
+export const rowQueue = (list, started, kept) => ({ list, started, kept, waiting: document.createDocumentFragment(), added: -Infinity });
 
 export function addRow(queue, row) {
     queue.waiting.append(row);
@@ -21,6 +22,7 @@ export function addRow(queue, row) {
 }
 
 export function flushRows(queue) {
+    if (!queue.kept()) return;
     queue.list.append(queue.waiting);
     queue.added = performance.now();
 }

@@ -82,10 +82,10 @@ function drawnCell(document, byte, name) {
 }
 
 // The drawing as far as it has come: its lines; the line and the row being drawn (none between
-// lines), and the cells in the row; where characters go, the row or the stretch of inverse video
+// lines), and the cells in each; where characters go, the row or the stretch of inverse video
 // at its end; the plain characters not yet added there; and each drawn cell made, to be cloned.
 const newDrawing = (document, names) => ({
-    document, names, fragment: document.createDocumentFragment(), made: new Map(), line: null, row: undefined, cells: 0, target: undefined, run: '',
+    document, names, fragment: document.createDocumentFragment(), made: new Map(), line: null, lineCells: 0, row: undefined, cells: 0, target: undefined, run: '',
 });
 
 function span(document, className) {
@@ -110,8 +110,17 @@ function newRow(drawing) {
 
 function newLine(drawing) {
     drawing.line = span(drawing.document, 'line');
+    drawing.lineCells = 0;
     drawing.fragment.append(drawing.line);
     newRow(drawing);
+}
+
+// A line's width in cells, which the style makes its own: laid out only once in sight, it cannot
+// be as wide as what it holds.
+function closeLine(drawing) {
+    setInverse(drawing, false);
+    flush(drawing);
+    drawing.line.style.setProperty('--cells', drawing.lineCells);
 }
 
 function setInverse(drawing, inverse) {
@@ -123,8 +132,7 @@ function setInverse(drawing, inverse) {
 
 function endLine(drawing) {
     if (!drawing.line) newLine(drawing);
-    setInverse(drawing, false);
-    flush(drawing);
+    closeLine(drawing);
     drawing.row.append('\n');
     drawing.line = null;
 }
@@ -135,6 +143,7 @@ function drawByte(drawing, byte) {
     const shown = cell(byte);
     setInverse(drawing, shown.inverse);
     ++drawing.cells;
+    ++drawing.lineCells;
     const name = drawing.names.get(byte);
     if (shown.drawn || name) {
         flush(drawing);
@@ -159,6 +168,6 @@ export function drawPreview(element, bytes, { names = new Map() } = {}) {
         if (byte === endOfLine) endLine(drawing);
         else drawByte(drawing, byte);
     }
-    if (drawing.line) flush(drawing);
+    if (drawing.line) closeLine(drawing);
     element.replaceChildren(drawing.fragment);
 }

@@ -1,38 +1,42 @@
 // The rows of the list: an entry's name, size and kind, a message, and the actions that its state
 // allows; a disk image's row, with a row for each of its folders and files.
 import { named } from './atari.js';
-import { button, counted, element, link, revokeIn, sizeText } from './dom.js';
+import { button, counted, element, ended, link, revokeIn, sentence, sizeText } from './dom.js';
 import { dialectChoices } from './dialects.js';
 import { State } from './entries.js';
 import { textForms } from './forms.js';
 import { isReadable } from './kinds.js';
+import { drawnName, spokenName } from './spelt-names.js';
 
 const unaffected = 'The other files are not affected.';
-// A message as a sentence, ended by its stop.
-const sentence = (text) => (/[.!?]$/.test(text) ? text : `${text}.`);
 
 function problemList(problems) {
     const shown = element('ul', '', 'problems');
-    shown.append(...problems.map(({ line, text }) => element('li', line < 0 ? text : `line ${line}: ${text}`)));
+    shown.append(...problems.map(({ line, text }) => element('li', line < 0 ? sentence(text) : `In line ${line}, ${ended(text)}`)));
     return shown;
 }
 
 // What an entry's row says, and the links and buttons it offers, by its state.
-function contents(entry, { act, atari }) {
+function contents(entry, { act, atari }, previewed) {
     const { names, size, state } = entry;
     const blob = () => entry.blob;
     const asItIs = names.as_it_is ? [link(blob, names.as_it_is, `Download ${names.as_it_is} as it is${entry.image ? ' on the disk' : ''}`)] : [];
-    const preview = () => button('Preview', () => act.preview(entry), `Preview ${entry.shown}`);
+    const preview = () => {
+        const made = button('Preview', () => act.preview(entry), `Preview ${spokenName(entry.shown)}`);
+        made.setAttribute('aria-controls', 'preview-section');
+        made.setAttribute('aria-expanded', String(previewed));
+        return made;
+    };
     switch (state) {
     case State.error:
         return {
             about: 'could not be read',
-            message: `If it was moved or changed since it was chosen, choose it again. What went wrong: ${sentence(entry.error)} ${unaffected}`,
+            message: `${sentence(entry.error)} If it was moved or changed since it was chosen, choose it again. ${unaffected}`,
         };
     case State.damaged:
         return size
-            ? { message: `Damaged: ${entry.damage}. ${unaffected}`, actions: [link(blob, names.as_it_is, `Download the ${sizeText(size)} that could be read`)] }
-            : { about: 'nothing could be read', message: `Damaged: ${entry.damage}. Nothing of it could be read: ${entry.image ? 'copy it again from another disk, if you have one' : 'unpack the zip on this computer, whose tools may read it'}. ${unaffected}` };
+            ? { message: `This file is damaged. ${sentence(entry.damage)} ${unaffected}`, actions: [link(blob, names.as_it_is, `Download the ${sizeText(size)} that could be read`)] }
+            : { about: 'nothing could be read', message: `This file is damaged. ${sentence(entry.damage)} Nothing of it could be read: ${entry.image ? 'copy it again from another disk, if you have one' : 'unpack the zip on this computer, whose tools may read it'}. ${unaffected}` };
     case State.listed: {
         const { problems } = entry.listed;
         return {
@@ -50,19 +54,21 @@ function contents(entry, { act, atari }) {
         return {
             message: entry.advice,
             more: entry.listing?.problems.length ? [problemList(entry.listing.problems)] : [],
-            actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${entry.shown}`), ...asItIs],
+            actions: [button('Convert anyway', () => act.convertAnyway(entry), `Convert anyway: ${spokenName(entry.shown)}`), ...asItIs],
         };
     default:
         return { message: 'Waiting to be converted…' };
     }
 }
 
-// The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do.
+// The entry's row, made or made again; view.rows keeps it, and view.act is what its buttons do. What
+// another part of the page put in it to stay (the preview's panel) stays, after the rest.
 export function renderEntry(entry, view) {
-    const { rows } = view;
+    const { rows, preview } = view;
     if (!rows.has(entry)) rows.set(entry, element('li'));
     const row = rows.get(entry);
-    const { about, message, more = [], actions = [] } = contents(entry, view);
+    const kept = row.querySelectorAll(':scope > [data-kept]');
+    const { about, message, more = [], actions = [] } = contents(entry, view, preview?.entry === entry);
     const extras = [textForms(entry, view), dialectChoices(entry, view)];
     const kind = about || !entry.kind ? undefined : named(view.atari, 'FileKind', entry.kind).shown;
     revokeIn(row);
@@ -73,9 +79,11 @@ export function renderEntry(entry, view) {
     row.dataset.readable = String(isReadable(entry.kind) && !about);
     const box = element('div', '', 'actions');
     box.append(...actions, ...extras.flatMap((extra) => extra.actions));
-    row.replaceChildren(element('strong', entry.shown), ' ',
+    const name = element('strong');
+    name.append(...drawnName(entry.shown));
+    row.replaceChildren(name, ' ',
         element('span', about ?? [sizeText(entry.size), kind, entry.diskDate && `dated ${entry.diskDate}`].filter(Boolean).join(', ')),
-        ...(message ? [element('p', message)] : []), ...more, ...extras.flatMap((extra) => extra.more), box);
+        ...(message ? [element('p', message)] : []), ...more, ...extras.flatMap((extra) => extra.more), box, ...kept);
     return row;
 }
 
@@ -92,8 +100,10 @@ function folderRow({ name, depth, damage }) {
     row.dataset.name = name;
     atDepth(row, depth);
     row.dataset.state = damage ? State.damaged : 'folder';
-    row.append(element('strong', `${name}/`), ' ', element('span', 'folder'),
-        ...(damage ? [element('p', `Damaged: ${damage}. ${unaffected}`)] : []));
+    const shown = element('strong');
+    shown.append(...drawnName(`${name}/`));
+    row.append(shown, ' ', element('span', 'folder'),
+        ...(damage ? [element('p', `This folder is damaged. ${sentence(damage)} ${unaffected}`)] : []));
     return row;
 }
 
@@ -120,7 +130,7 @@ export function renderImage(image, view) {
     const adding = element('div', '', 'actions');
     adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
     row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`));
-    if (image.damage) row.append(element('p', `The image itself is damaged: ${image.damage}. Its files below are what could be read.`));
+    if (image.damage) row.append(element('p', `The image itself is damaged. ${sentence(image.damage)} Its files below are what could be read.`));
     row.append(zipPlace, adding);
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);

@@ -14,7 +14,7 @@ export function zipTime(time) {
 }
 
 // A zip Blob of files, each { path, blob, modified }: path its place in the zip, safe and unique
-// (zipPaths in atari-names.js).
+// (zipPaths in atari-names.js), blob a Blob or its promise.
 export async function makeZip(files) {
     const parts = [];
     let failed;
@@ -31,7 +31,8 @@ export async function makeZip(files) {
         parts.push(new Blob([data]));
         if (final) ended();
     });
-    for (const { path, blob, modified } of files) {
+    for (const { path, blob: made, modified } of files) {
+        const blob = await made;
         const file = new ZipDeflate(path, { level: 6 });
         file.mtime = zipTime(modified);
         zip.add(file);

@@ -9,7 +9,7 @@ import { deflateSync, unzipSync, zipSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
 import { listBasic } from '../page/atari-files.js';
 import { toUnicode } from '../page/atari-text.js';
-import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { markPaths, rowAt } from './paths.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
@@ -121,7 +121,8 @@ async function checkImage(tab, downloads, at, image, about, notText, dates = {})
             const got = readFileSync(await download(downloads, () => tab.click(anchor(file, name))));
             assert.equal(got.length, expected.length, `${file}: ${name}`);
             assert.ok(got.equals(expected), `${file}: ${name}`);
-            if (name === `${path.split('/').pop()}.txt`) zipped.set(`${path}.txt`, expected);
+            // The zip holds every form but the file as it is.
+            if (name !== path.split('/').pop()) zipped.set([...path.split('/').slice(0, -1), name].join('/'), expected);
         }
     }
     for (const folder of new Set([...files.keys()].map((path) => path.split('/').slice(0, -1).join('/')))) {
@@ -172,6 +173,46 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
     });
 
+    test('a name in inverse video is drawn in inverse in the list, and named in words, with no brace', async () => {
+        // ONE.LST renamed "   BIBO-" in inverse video, as banner entries are named.
+        const banner = Buffer.from(readFileSync(join(disks, 'dos20s.atr')));
+        Buffer.from([0xa0, 0xa0, 0xa0, ...Buffer.from('BIBO-')].map((byte) => byte | 0x80)).copy(banner, entryOf(banner, 'ONE.LST') + 5);
+        const { tab } = await openPage(browser, page);
+        await drop(tab, [['banner.atr', banner]]);
+        await tab.waitForFunction(() => document.getElementById('status').textContent);
+        await markPaths(tab);
+        const file = row('banner.atr/{INV}   BIBO-{/INV}.LST');
+        const shown = await tab.$eval(file, (li) => {
+            const name = li.querySelector('strong');
+            const inverse = name.querySelector('.inverse-name');
+            const style = getComputedStyle(inverse);
+            const page = getComputedStyle(document.body);
+            return {
+                text: name.textContent,
+                inverse: inverse.textContent,
+                drawn: [style.color, style.backgroundColor],
+                paper: [page.color, page.backgroundColor],
+                said: [getComputedStyle(inverse, '::before').content, getComputedStyle(inverse, '::after').content],
+                labels: [...li.querySelectorAll('[aria-label]')].map((each) => each.getAttribute('aria-label')),
+            };
+        });
+        const { drawn, paper, ...words } = shown;
+        assert.deepEqual(words, {
+            text: '   BIBO-.LST',
+            inverse: '   BIBO-',
+            said: ['"" / "inverse: "', '"" / " end inverse"'],
+            labels: ['Convert anyway: inverse: BIBO- end inverse .LST'],
+        });
+        assert.deepEqual(drawn, [...paper].reverse(), 'the page\'s colours, the other way round');
+        // Its name as a screen reader reads it; its download's name is the library's to make.
+        if (name === 'chromium') {
+            const names = [];
+            const walk = (node) => (node.children ? node.children.forEach(walk) : names.push(node.name ?? ''));
+            walk(await tab.accessibility.snapshot({ root: await tab.$(`${file} > strong`), interestingOnly: false }));
+            assert.equal(names.join('').replace(/\s+/g, ' '), 'inverse: BIBO- end inverse.LST');
+        }
+    });
+
     test('crafted disks: folders named with blanks or twice, and names alike but for case, give one row and one name each', async () => {
         const mydos = readFileSync(join(disks, 'mydos.atr'));
         const dos20s = readFileSync(join(disks, 'dos20s.atr'));
@@ -187,14 +228,14 @@ eachBrowser((browser, name) => {
             ['blank.atr', blank, [
                 ['README.TXT', 'flagged'], ['(no name)', 'folder'], ['(no name)/GAME.LST', 'converted'], ['(no name)/EMPTY.DAT', 'empty'],
                 ['(no name)/(no name)', 'folder'], ['(no name)/(no name)/OLD.LST', 'converted'], ['LAST.LST', 'converted']],
-            ['(no name)/GAME.LST.txt', '(no name)/(no name)/OLD.LST.txt', 'LAST.LST.txt']],
+            ['(no name)/GAME.LST', '(no name)/(no name)/OLD.LST', 'LAST.LST'].flatMap((file) => [`${file}.txt`, `${file}.utf8.txt`])],
             ['twice.atr', twice, [
                 ['README.TXT', 'flagged'], ['GAMES', 'folder'], ['GAMES/GAME.LST', 'converted'], ['GAMES/EMPTY.DAT', 'empty'],
                 ['GAMES/OLD', 'folder'], ['GAMES/OLD/OLD.LST', 'converted'], ['LAST.LST', 'converted'], ['GAMES', 'damaged']],
-            ['GAMES/GAME.LST.txt', 'GAMES/OLD/OLD.LST.txt', 'LAST.LST.txt']],
+            ['GAMES/GAME.LST', 'GAMES/OLD/OLD.LST', 'LAST.LST'].flatMap((file) => [`${file}.txt`, `${file}.utf8.txt`])],
             ['alike.atr', alike, [
                 ['SAME.TXT', 'empty'], ['SAME.TXT', 'flagged'], ['same.txt', 'converted'], ['GAME.BAS', 'flagged'], ['GAME.COM', 'damaged']],
-            ['SAME.TXT.txt', 'same.txt (2).txt'], 1],
+            ['SAME.TXT.txt', 'same.txt (2).txt', 'same.txt.utf8.txt'], 1],
         ];
         // anyway: the row, by its place, of a file that is not text but is converted all the same.
         for (const [image, bytes, rows, zipped, anyway] of cases) {
@@ -208,7 +249,7 @@ eachBrowser((browser, name) => {
             const zip = unzipSync(readFileSync(await downloadZip(tab, downloads, `${row(image)} .zip`)));
             assert.deepEqual(Object.keys(zip), zipped, image);
             if (image !== 'alike.atr') {
-                assert.ok(Buffer.from(zip[zipped[1]]).equals(nativeConversion(mydosFiles.get('GAMES/OLD/OLD.LST'))));
+                assert.ok(Buffer.from(zip[zipped[2]]).equals(nativeConversion(mydosFiles.get('GAMES/OLD/OLD.LST'))));
                 continue;
             }
             // Every download of the disk under a name of its own, ignoring case.
@@ -218,7 +259,7 @@ eachBrowser((browser, name) => {
                 'same.txt.txt', 'same (3).txt', 'same.txt.utf8.txt', 'GAME.BAS']);
             // The damaged file of which nothing was read: no link, and no kind.
             assert.deepEqual(await tab.$eval(row(`${image}/GAME.COM`), (li) => [li.querySelector('span').textContent, li.querySelector('p').textContent]),
-                ['nothing could be read', 'Damaged: sector 9999 is outside the disk\'s sectors 1–720, yet the directory starts the file there. Nothing of it could be read: copy it again from another disk, if you have one. The other files are not affected.']);
+                ['nothing could be read', 'This file is damaged. Sector 9999 is outside the disk\'s sectors 1–720, yet the directory starts the file there. Nothing of it could be read: copy it again from another disk, if you have one. The other files are not affected.']);
             const same = readFileSync(await download(downloads, () => tab.click(anchor(`${image}/same.txt`, 'same (3).txt'))));
             assert.ok(same.equals(filesOf('dos20s.atr').get('MANY.LST')));
             assert.deepEqual(errors, []);
@@ -237,7 +278,7 @@ eachBrowser((browser, name) => {
         const cases = [
             ['HELLO', 'Atari BASIC', []],
             ['TURBO', 'Turbo-BASIC XL', []],
-            ['DAMAGED', 'Atari BASIC', ['line 20: the line length is 0, shorter than a line: the lines after it cannot be found']],
+            ['DAMAGED', 'Atari BASIC', ['In line 20, the line length is 0, shorter than a line: the lines after it cannot be found.']],
         ];
         for (const [base, dialect, problems] of cases) {
             const listing = program(`${base}.LST`);
@@ -261,9 +302,11 @@ eachBrowser((browser, name) => {
             assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), listing.toString('latin1').replaceAll('\x9b', '\n'));
         }
 
-        // All in one zip, the disk as a folder, each name as the file's own with .txt added.
+        // All in one zip, the disk as a folder, each name as the file's own with .txt added, and
+        // beside it the listing and the Unicode form.
         const all = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        const names = ['DAMAGED.BAS.txt', 'HELLO.BAS.txt', 'HELLO.LST.txt', 'TURBO.BAS.txt'];
+        const names = ['DAMAGED.BAS', 'HELLO.BAS', 'TURBO.BAS'].flatMap((file) => [`${file}.LST`, `${file}.txt`, `${file}.utf8.txt`])
+            .concat(['HELLO.LST.txt', 'HELLO.LST.utf8.txt']).sort();
         assert.deepEqual(Object.keys(all).sort(), [...names, ...names.map((file) => `basic.atr/${file}`)]);
         for (const at of ['', 'basic.atr/']) {
             assert.ok(Buffer.from(all[`${at}TURBO.BAS.txt`]).equals(nativeConversion(program('TURBO.LST'))), at);
@@ -282,11 +325,11 @@ eachBrowser((browser, name) => {
         assert.equal(await tab.$eval('#status', (p) => p.textContent),
             '0 of 5 converted, 3 not text, 1 empty, 1 damaged, 2 disk images not read. Nothing was converted: each row says why, and what to do.');
         assert.deepEqual(await tab.$eval(row('boot.atr'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-            ['error', 'A disk image of no DOS\'s files: a boot disk: it starts a program by itself and holds no DOS directory. If it boots, boot it in an emulator.']);
+            ['error', 'A disk image of no DOS\'s files. A boot disk: it starts a program by itself and holds no DOS directory. If it boots, boot it in an emulator.']);
         assert.deepEqual(await tab.$eval(row('PICTURE.ATR'), (li) => [li.dataset.state, li.querySelector('p').textContent]),
-            ['error', 'Not a disk image that the page knows: neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
+            ['error', 'Not a disk image that the page knows. Neither an ATR image nor an XFD image (an XFD image is 92160, 133120, 183936 or 184320 bytes). If it is one, it may be of a format that only an emulator opens.']);
         assert.match(await tab.$eval(`${row('damaged.atr/MANY.LST')} > p`, (p) => p.textContent),
-            /^Damaged: the chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
+            /^This file is damaged\. The chain of sectors loops back to sector \d+\. The other files are not affected\.$/);
         const readable = readFileSync(await download(downloads, () => tab.click(anchor('damaged.atr/MANY.LST', 'MANY.LST'))));
         assert.ok(readable.equals(filesOf('damaged.atr').get('MANY.LST')));
         assert.equal(readable.length, 3 * 125);
@@ -301,7 +344,7 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector('li[data-name="TURBO.BAS"][data-state="listed"]');
         await markPaths(tab);
         const told = (at) => tab.$eval(row(at), (li) => [li.querySelector(':scope > p').textContent,
-            li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll('button')].map((b) => b.textContent)]);
+            li.querySelector(':scope > p.note').textContent, [...li.querySelectorAll(':scope > .actions button')].map((b) => b.textContent)]);
         const expected = async (dialect) => {
             const listed = await listBasic(atari, saved, dialect);
             return [`Listed as ${{ atari: 'Atari BASIC', turbo: 'Turbo-BASIC XL' }[listed.dialect]}.`, listed.reason];
@@ -332,11 +375,11 @@ eachBrowser((browser, name) => {
         const cut = await tab.$eval(row('CUT.ARC'), (li) => [li.dataset.state, li.querySelector(':scope > span').textContent,
             li.querySelector(':scope > p').textContent]);
         assert.deepEqual(cut.slice(0, 2), ['read', 'Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files']);
-        assert.match(cut[2], new RegExp(`^The image itself is damaged: the DCM archive is cut short: it ends at byte ${archive.length - 1}, inside a pass\\. Sectors 1–\\d+ were unpacked from it; whatever it held after them is lost\\. Its files below are what could be read\\.$`));
+        assert.match(cut[2], new RegExp(`^The image itself is damaged\\. The DCM archive is cut short: it ends at byte ${archive.length - 1}, inside a pass\\. Sectors 1–\\d+ were unpacked from it; whatever it held after them is lost\\. Its files below are what could be read\\.$`));
         const many = readFileSync(await download(downloads, () => tab.click(anchor('CUT.ARC/MANY.LST', 'MANY.LST.txt'))));
         assert.ok(many.equals(nativeConversion(filesOf('dos20s.dcm').get('MANY.LST'))));
         assert.match(await tab.$eval(`${row('half.dcm')} > p`, (p) => p.textContent),
-            /^A damaged disk image: the DCM archive is cut short: it ends at byte \d+, [^.]+\. Sectors 1–\d+ were unpacked from it; whatever it held after them is lost\. What was unpacked holds no disk directory that can be read\. Make the image again from the disk, or from another copy, if you can\.$/);
+            /^A damaged disk image\. The DCM archive is cut short: it ends at byte \d+, [^.]+\. Sectors 1–\d+ were unpacked from it; whatever it held after them is lost\. What was unpacked holds no disk directory that can be read\. Make the image again from the disk, or from another copy, if you can\.$/);
         assert.deepEqual(requests, []);
     });
 
@@ -367,9 +410,9 @@ eachBrowser((browser, name) => {
             ['STREAMED.ZIP/HELLO.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/A.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/B.LST', 'converted'],
         ]);
         const said = (at) => tab.$eval(`#files > li[data-name="${at}"] > p`, (p) => p.textContent);
-        assert.match(await said('LOCKED.ZIP/HELLO.LST'), /^Damaged: it is encrypted, so it is not unpacked\. Nothing of it could be read/);
+        assert.match(await said('LOCKED.ZIP/HELLO.LST'), /^This file is damaged\. It is encrypted, so it is not unpacked\. Nothing of it could be read/);
         assert.equal(await tab.$$eval('#files > li[data-name="LOCKED.ZIP/HELLO.LST"] a[download]', (links) => links.length), 0);
-        assert.match(await said('CRC.ZIP/BAD.LST'), /^Damaged: its bytes are not the ones that were zipped, as their check sum \(CRC-32\) is [0-9A-F]{8} where the zip gives/);
+        assert.match(await said('CRC.ZIP/BAD.LST'), /^This file is damaged\. Its bytes are not the ones that were zipped, as their check sum \(CRC-32\) is [0-9A-F]{8} where the zip gives/);
         assert.match(await said('MAC.ZIP'), /^Left out 2 files that macOS adds to the zips that it makes/);
         // Each folder's row shows its own name at its depth, and the file at the bottom is text.
         const bottom = '#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
@@ -408,13 +451,10 @@ eachBrowser((browser, name) => {
         await tab.screenshot({ path: join(output, `disk-${name}.png`), fullPage: true });
         await tab.setViewport({ width: 320, height: 640 });
 
-        if (name !== 'chromium') return;
-        await tab.evaluate(axeSource);
         for (const scheme of ['light', 'dark']) {
-            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await colourScheme(tab, name, scheme);
             await tab.screenshot({ path: join(output, `disk-320-${scheme}-${name}.png`), fullPage: true });
-            const { violations } = await tab.evaluate(() => window.axe.run(document));
-            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
     });
 });

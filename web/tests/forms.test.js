@@ -8,8 +8,8 @@ import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { deflateSync } from 'fflate';
 import { loadAtari } from '../page/atari.js';
-import { toUnicode } from '../page/atari-text.js';
-import { axeSource, download, drop, openPage } from './browsers.js';
+import { toAtascii, toUnicode } from '../page/atari-text.js';
+import { accessibilityFindings, colourScheme, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { nativeConversion, output, page, readModule, sampleWriter } from './environment.js';
 
@@ -34,15 +34,18 @@ const listing = Uint8Array.from([
 const row = (name) => `li[data-name="${name}"]`;
 const anchor = (name, file) => `${row(name)} > .actions a[download="${file}"]`;
 
-// The clipboard as the test sees it: what the page wrote, or a refusal as a browser gives one.
+// The clipboard as the test sees it: what the page wrote, and whether it was handed over inside
+// the click, as Safari wants; or a refusal as a browser gives one.
 function clipboard(refuse) {
     window.copied = [];
+    const take = async (text, inClick) => {
+        if (refuse) throw new DOMException('Write permission denied.', 'NotAllowedError');
+        window.copied.push({ text: await text, inClick });
+    };
     Object.defineProperty(Navigator.prototype, 'clipboard', {
         get: () => ({
-            writeText: async (text) => {
-                if (refuse) throw new DOMException('Write permission denied.', 'NotAllowedError');
-                window.copied.push(text);
-            },
+            writeText: (text) => take(text, window.event?.type === 'click'),
+            write: ([item]) => take(item.getType('text/plain').then((blob) => blob.text()), window.event?.type === 'click'),
         }),
     });
 }
@@ -66,7 +69,10 @@ eachBrowser((browser, name) => {
         }
         assert.equal(readFileSync(join(downloads, 'LISTING.LST.utf8.txt'), 'utf8').split('\n')[0], '{ATASCII}');
 
-        // The Unicode form opened in a tab of its own reads as the Atari showed the listing.
+        // The Unicode form opened in a tab of its own reads as the Atari showed the listing. WebKit
+        // reads a text file on the disk that has no byte-order mark as windows-1252, whatever the
+        // type of the Blob it was downloaded from.
+        if (name === 'webkit') return;
         const shown = await browser.browser.newPage();
         await shown.setViewport({ width: 640, height: 200 });
         await shown.goto(pathToFileURL(join(downloads, 'LISTING.LST.utf8.txt')).href);
@@ -107,14 +113,55 @@ eachBrowser((browser, name) => {
             const text = (await unicode(listing)).toString('utf8');
             assert.deepEqual(seen, refuse
                 ? {
-                    note: 'The browser did not let the page copy (Write permission denied.): the text is selected below. Press Ctrl+C, or ⌘C on a Mac, to copy it.',
+                    note: 'The browser did not let the page copy. Write permission denied. The text is selected below: press Ctrl+C, or ⌘C on a Mac, to copy it.',
                     copied: [],
                     selected: text,
                     focused: 'copy-text',
                 }
-                : { note: 'Copied LISTING.LST as Unicode text.', copied: [text], selected: '', focused: 'copy' });
+                : { note: 'Copied LISTING.LST as Unicode text.', copied: [{ text, inClick: true }], selected: '', focused: 'copy' });
             await tab.close();
         }
+    });
+
+    test('To Atari on a long text reads it a piece at a time, the page answering, stops when asked, and gives the whole text\'s ATASCII', async () => {
+        const { tab, downloads } = await openPage(browser, page);
+        const lines = Array.from({ length: 160000 }, (_, at) => `${at} PRINT "HELLO ♥ WORLD"`);
+        lines[1] = '1 REM é';
+        lines[lines.length - 2] = `${lines.length - 2} REM é`;
+        const long = Buffer.from(`${lines.join('\n')}\n`);
+        const whole = await toAtascii(atari, long);
+        assert.ok(long.length > 3 << 20 && whole.problems.length === 2, `${long.length} bytes, ${whole.problems.length} problems`);
+        await drop(tab, [['LONG.TXT', long]]);
+        await tab.waitForSelector(`${row('LONG.TXT')} button[aria-label="To Atari: LONG.TXT"]`);
+        // Pressed, and Stop pressed as soon as it shows: it has the focus, and stops the reading.
+        const pressed = (at, then) => tab.evaluate((where, what) => new Promise((done) => {
+            const li = document.querySelector(where);
+            const watch = new MutationObserver(() => {
+                const stop = li.querySelector('button[aria-label^="Stop To Atari"]');
+                if (!stop || what !== 'stop') return;
+                watch.disconnect();
+                done(document.activeElement === stop);
+                stop.click();
+            });
+            watch.observe(li, { childList: true, subtree: true });
+            // Or let run: a task of the page's that comes while it reads finds the bar part of the way.
+            const look = () => {
+                const bar = li.querySelector('progress');
+                if (bar) return done([bar.value > 0 && bar.value < bar.max, bar.max]);
+                return li.querySelector('a[data-atari]') ? done('done before it answered') : setTimeout(look);
+            };
+            if (what === 'run') setTimeout(look);
+            li.querySelector('button[aria-label="To Atari: LONG.TXT"]').click();
+        }), at, then);
+        assert.equal(await pressed(row('LONG.TXT'), 'stop'), true, 'Stop has the focus');
+        await tab.waitForFunction((at) => document.querySelector(at).textContent.includes('To Atari was stopped.'), {}, row('LONG.TXT'));
+        assert.equal(await tab.$(anchor('LONG.TXT', 'LONG.LST')), null);
+        assert.deepEqual(await pressed(row('LONG.TXT'), 'run'), [true, long.length]);
+        await tab.waitForSelector(anchor('LONG.TXT', 'LONG.LST'));
+        const got = readFileSync(await download(downloads, () => tab.click(anchor('LONG.TXT', 'LONG.LST'))));
+        assert.ok(got.equals(Buffer.from(whole.atascii)), `${got.length} bytes, not ${whole.atascii.length}`);
+        const said = await tab.$$eval(`${row('LONG.TXT')} .problems li`, (items) => items.map((li) => li.textContent));
+        assert.deepEqual(said, whole.problems.map(({ line, column, text }) => `In line ${line}, column ${column}, ${text}.`));
     });
 
     test('To Atari gives back the ATASCII of the Unicode form and of plain text, asks where the forms differ, and names what it replaced', async () => {
@@ -153,8 +200,8 @@ eachBrowser((browser, name) => {
         assert.deepEqual(await said('ODD.TXT'), [
             utf8Advice,
             'To Atari read it as plain PC text, with 2 problems:',
-            'line 1, column 8: "é" (U+00E9) has no ATASCII character: it became "?"',
-            'line 2: the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it',
+            'In line 1, column 8, "é" (U+00E9) has no ATASCII character: it became "?".',
+            'In line 2, the line is 121 characters long: the Atari\'s editor takes 120, so ENTER would cut it.',
             'On the Atari, ENTER "D:ODD.LST" reads it as a program typed in.',
         ]);
 
@@ -181,13 +228,10 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector(`${row('QUESTION.TXT')} button[aria-label="Plain PC text: QUESTION.TXT"]`);
         await tab.setViewport({ width: 320, height: 640 });
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
-        if (name !== 'chromium') return;
-        await tab.evaluate(axeSource);
         for (const scheme of ['light', 'dark']) {
-            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await colourScheme(tab, name, scheme);
             await tab.screenshot({ path: join(output, `to-atari-320-${scheme}-${name}.png`), fullPage: true });
-            const { violations } = await tab.evaluate(() => window.axe.run(document));
-            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
     });
 });

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { axeSource, download, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, download, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
 import { markPaths, rowAt } from './paths.js';
 import { output, page, randomBytes, sampleWriter } from './environment.js';
@@ -265,7 +265,7 @@ eachBrowser((browser, name) => {
         // A disk that the browser could not hand over is said on the panel and in the status; the next press makes it.
         await clear(tab);
         await drop(tab, [['MORE.TXT', notes]]);
-        await statusSays(tab, /of 1 converted/);
+        await statusSays(tab, /^1 text for a PC\./);
         await tab.click('#make-disk');
         await fitIs(tab, /fit/);
         await tab.evaluate(() => {
@@ -289,7 +289,7 @@ eachBrowser((browser, name) => {
         const clearing = text(['10 PRINT "{CLEAR}"', '20 PRINT "READY"']);
         const atascii = Buffer.from('10 PRINT "\x7d"\x9b20 PRINT "READY"\x9b', 'latin1');
         await drop(tab, [['CLEAR.TXT', clearing]]);
-        await statusSays(tab, /of 1 converted/);
+        await statusSays(tab, /^1 text for a PC\./);
         await tab.click(`${row('CLEAR.TXT')} button[aria-label="To Atari: CLEAR.TXT"]`);
         await (await tab.waitForSelector(`${row('CLEAR.TXT')} button[aria-label="The Unicode form: CLEAR.TXT"]`)).click();
         await tab.waitForSelector(`${row('CLEAR.TXT')} a[download="CLEAR.LST"]`);
@@ -326,11 +326,9 @@ eachBrowser((browser, name) => {
         }
     });
 
-    test('making and adding, at 320 px, light and dark, with no accessibility violation', async (t) => {
-        if (name !== 'chromium') return t.skip('colour schemes are emulated, and axe-core run, in Chromium');
+    test('making and adding, at 320 px, light and dark, with no accessibility violation', async () => {
         const { tab } = await openPage(browser, page);
         await tab.setViewport({ width: 320, height: 640 });
-        await tab.evaluate(axeSource);
         // NOTES.TXT comes first, and is previewed: a preview of many lines takes axe-core long.
         await drop(tab, [['NOTES.TXT', notes], ['dos20s.atr', disk('dos20s.atr')]]);
         await statusSays(tab, /of 6 converted/);
@@ -349,10 +347,9 @@ eachBrowser((browser, name) => {
             assert.equal(await tab.evaluate(() => document.activeElement.id), 'disk-title');
             assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
             for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+                await colourScheme(tab, name, scheme);
                 await tab.screenshot({ path: join(output, `disk-${panel}-320-${scheme}-${name}.png`), fullPage: true });
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], `${panel}, ${scheme}`);
+                assert.deepEqual(await accessibilityFindings(tab), [], `${panel}, ${scheme}`);
             }
         }
     });

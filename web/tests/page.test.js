@@ -6,10 +6,14 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
-import { unzipSync } from 'fflate';
-import { axeSource, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
+import { deflateSync, unzipSync } from 'fflate';
+import { loadAtari } from '../page/atari.js';
+import { toUnicode } from '../page/atari-text.js';
+import { accessibilityFindings, colourScheme, convertAnyway, download, downloadZip, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
-import { allBytes, nativeConversion, output, page, randomBytes, sampleWriter } from './environment.js';
+import { allBytes, nativeConversion, output, page, randomBytes, readModule, sampleWriter } from './environment.js';
+
+const atari = await loadAtari(Buffer.from(deflateSync(readModule('atari'))).toString('base64'));
 
 const hello = readFileSync(new URL('../../examples/HELLO.LST', import.meta.url));
 mkdirSync(output, { recursive: true });
@@ -104,6 +108,49 @@ function faults() {
     };
 }
 
+// Reading the second megabyte of SLOW.LST, once it is being converted, waits until the test calls
+// release(); each row drawn, each result of the module read, and each object URL made and freed,
+// recorded.
+function clearing() {
+    const { arrayBuffer, slice } = Blob.prototype;
+    const released = new Promise((resolve) => {
+        window.release = resolve;
+    });
+    Blob.prototype.slice = function (...range) {
+        const part = slice.apply(this, range);
+        if (this.name === 'SLOW.LST') part.slow = range[0] > 0;
+        return part;
+    };
+    Blob.prototype.arrayBuffer = function () {
+        if (!this.slow) return arrayBuffer.apply(this);
+        window.reading = true;
+        return released.then(() => arrayBuffer.apply(this));
+    };
+    window.drawn = [];
+    const { replaceChildren } = Element.prototype;
+    Element.prototype.replaceChildren = function (...children) {
+        if (this.dataset?.name) window.drawn.push(this.dataset.name);
+        return replaceChildren.apply(this, children);
+    };
+    window.decoded = 0;
+    const { decode } = TextDecoder.prototype;
+    TextDecoder.prototype.decode = function (...args) {
+        ++window.decoded;
+        return decode.apply(this, args);
+    };
+    Object.assign(window, { made: [], freed: [] });
+    const { createObjectURL, revokeObjectURL } = URL;
+    URL.createObjectURL = (blob) => {
+        const url = createObjectURL(blob);
+        window.made.push(url);
+        return url;
+    };
+    URL.revokeObjectURL = (url) => {
+        window.freed.push(url);
+        revokeObjectURL(url);
+    };
+}
+
 // The browser no longer counts the click that asked for the zip.
 function clickExpired() {
     Object.defineProperty(Navigator.prototype, 'userActivation', { get: () => ({ isActive: false, hasBeenActive: true }) });
@@ -154,9 +201,12 @@ eachBrowser((browser, name) => {
         await tab.screenshot({ path: join(output, `list-${name}.png`), fullPage: true });
 
         const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'RANDOM.DAT.txt']);
+        // Each converted file, and beside a text its Unicode form.
+        assert.deepEqual(Object.keys(zipped).sort(), ['ALL.BIN.txt', 'HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'RANDOM.DAT.txt']);
         for (const [file, bytes] of Object.entries(zipped)) {
-            assert.ok(Buffer.from(bytes).equals(nativeConversion(samples[file.replace(/\.txt$/, '')])), file);
+            const [, from, form] = /^(.*?)\.(txt|utf8\.txt)$/.exec(file);
+            const expected = form === 'txt' ? nativeConversion(samples[from]) : await toUnicode(atari, samples[from]);
+            assert.ok(Buffer.from(bytes).equals(Buffer.from(expected)), file);
         }
 
         await convertAnyway(tab, row('SAVED.BAS'));
@@ -167,7 +217,7 @@ eachBrowser((browser, name) => {
     });
 
     test('a picked folder converts every file in it, and the zip keeps its folders', async (t) => {
-        if (name !== 'chromium') return t.skip('Firefox\'s WebDriver BiDi sets no folder on an input');
+        if (name !== 'chromium') return t.skip(`${name === 'firefox' ? 'Firefox\'s WebDriver BiDi' : 'WebDriver'} sets no folder on an input`);
         const folder = join(mkdtempSync(join(output, 'folder-')), 'DISK1');
         mkdirSync(join(folder, 'GAMES'), { recursive: true });
         writeFileSync(join(folder, 'HELLO.LST'), hello);
@@ -177,7 +227,7 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector(`${row('DISK1/GAMES/LISTING.LST')}[data-state="converted"]`);
         assert.equal(await tab.$eval(`${row('DISK1/GAMES/LISTING.LST')} a[download]`, (a) => a.download), 'LISTING.LST.txt');
         const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/HELLO.LST.txt']);
+        assert.deepEqual(Object.keys(zipped).sort(), ['DISK1/GAMES/LISTING.LST.txt', 'DISK1/GAMES/LISTING.LST.utf8.txt', 'DISK1/HELLO.LST.txt', 'DISK1/HELLO.LST.utf8.txt']);
         assert.ok(Buffer.from(zipped['DISK1/GAMES/LISTING.LST.txt']).equals(nativeConversion(listing)));
         assert.ok(Buffer.from(zipped['DISK1/HELLO.LST.txt']).equals(nativeConversion(hello)));
         assert.deepEqual(requests, []);
@@ -188,7 +238,7 @@ eachBrowser((browser, name) => {
         await drop(tab, [['BROKEN.LST', hello], ['HELLO.LST', hello]]);
         await tab.waitForSelector(`${row('HELLO.LST')}[data-state="converted"]`);
         assert.match(await tab.$eval(row('BROKEN.LST'), (li) => li.textContent),
-            /^BROKEN\.LST could not be read.*The file could not be read\. The other files are not affected\.$/);
+            /^BROKEN\.LST could not be read.*The file could not be read\. If it was moved or changed since it was chosen, choose it again\. The other files are not affected\.$/);
         assert.match(await tab.$eval('#status', (p) => p.textContent), /1 of 2 converted, 1 could not be read/);
         assert.equal(await tab.$eval(row('BROKEN.LST'), (li) => li.dataset.state), 'error');
         const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
@@ -237,18 +287,14 @@ eachBrowser((browser, name) => {
         assert.ok(readFileSync(path).equals(nativeConversion(listing)));
         assert.deepEqual(requests, []);
 
-        // Colour schemes are emulated, and axe-core run, in Chromium.
-        if (name !== 'chromium') return;
         // The preview draws only the lines once in sight, and a picture of the whole page
         // shows no more than has been drawn.
         await tab.$eval('#preview', (pre) => pre.scrollIntoView());
         await tab.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
-        await tab.evaluate(axeSource);
         for (const scheme of ['light', 'dark']) {
-            await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+            await colourScheme(tab, name, scheme);
             await tab.screenshot({ path: join(output, `page-320-${scheme}-${name}.png`), fullPage: true });
-            const { violations } = await tab.evaluate(() => window.axe.run(document));
-            assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
     });
 
@@ -278,8 +324,8 @@ eachBrowser((browser, name) => {
         await statusIs(tab, '2 of 4');
         assert.equal(await tab.$eval('#status', (p) => p.textContent), '2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip.');
         const told = (name) => tab.$eval(row(name), (li) => [li.dataset.state, li.querySelector('p').textContent]);
-        assert.deepEqual(await told('SAVED.BAS'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: injected listing fault. The other files are not affected.']);
-        assert.deepEqual(await told('RENDER.LST'), ['error', 'If it was moved or changed since it was chosen, choose it again. What went wrong: The page could not show it: injected render fault. The other files are not affected.']);
+        assert.deepEqual(await told('SAVED.BAS'), ['error', 'Injected listing fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
+        assert.deepEqual(await told('RENDER.LST'), ['error', 'The page could not show it: injected render fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
         const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
         assert.ok(readFileSync(path).equals(nativeConversion(hello)));
 
@@ -288,14 +334,14 @@ eachBrowser((browser, name) => {
         });
         await tab.click('#zip button');
         await tab.waitForSelector('#zip p');
-        assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made: injected zip fault. Press the button to try again; each file still downloads from its row.');
-        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made: injected zip fault.');
+        assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made. Injected zip fault. Press the button to try again; each file still downloads from its row.');
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made. Injected zip fault.');
         await tab.screenshot({ path: join(output, `errors-${name}.png`), fullPage: true });
         await tab.evaluate(() => {
             window.faults.zip = false;
         });
         const zipped = unzipSync(readFileSync(await downloadZip(tab, downloads, '#zip')));
-        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
+        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'LISTING.LST.txt', 'LISTING.LST.utf8.txt']);
 
         // A promise that no one waits for, rejected, is reported too. Chromium tells the page of
         // no rejection in the test's own scripts, so the event is sent as the browser sends it.
@@ -305,7 +351,7 @@ eachBrowser((browser, name) => {
             window.dispatchEvent(new PromiseRejectionEvent('unhandledrejection', { promise, reason: new Error('stray fault') }));
         });
         await tab.waitForSelector('#alert:not([hidden])');
-        const alert = 'Something went wrong: stray fault. The files listed still work; reload the page if more goes wrong.';
+        const alert = 'Something went wrong. Stray fault. The files listed still work; reload the page if more goes wrong.';
         assert.equal(await tab.$eval('#alert', (p) => p.textContent), alert);
         assert.equal(await tab.$eval('#status', (p) => p.textContent), alert);
     });
@@ -336,6 +382,31 @@ eachBrowser((browser, name) => {
             revoked: window.revoked,
         }));
         assert.deepEqual(after, { status: 'The list is empty.', tools: true, preview: true, focused: 'pick', revoked: made });
+    });
+
+    test('Clear during a batch: nothing of it is added after, and a link pointed at makes no URL once all are freed', async () => {
+        const { tab, errors } = await openPage(browser, page, clearing);
+        await drop(tab, [['LISTING.LST', listing]]);
+        await statusIs(tab, '1 of 1');
+        // A drop still being read, and a Unicode form asked for by pointing at its link, when the
+        // list is cleared; then the drop let go on.
+        const slow = Uint8Array.from({ length: (1 << 20) + 100 }, (_, at) => (at % 40 === 39 ? 155 : 65));
+        await drop(tab, [['SLOW.LST', slow], ['LATER.LST', hello]]);
+        await tab.waitForFunction(() => window.reading);
+        const decoded = await tab.evaluate(() => window.decoded);
+        await tab.evaluate(() => {
+            document.querySelector('a[download$=".utf8.txt"]').focus();
+            document.getElementById('clear').click();
+        });
+        await tab.waitForFunction((before) => window.decoded > before, {}, decoded);
+        await tab.evaluate(() => window.release());
+        await tab.waitForFunction(() => window.drawn.includes('SLOW.LST'));
+        assert.deepEqual(await tab.evaluate(() => ({
+            rows: [...document.querySelectorAll('#files li')].map((li) => li.dataset.name),
+            status: document.getElementById('status').textContent,
+            kept: window.made.filter((url) => !window.freed.includes(url)),
+        })), { rows: [], status: 'The list is empty.', kept: [] });
+        assert.deepEqual(errors, []);
     });
 
     test('Preview and Convert anyway name their file, and move the focus to what they made', async () => {
@@ -387,7 +458,7 @@ eachBrowser((browser, name) => {
         await tab.screenshot({ path: join(output, `filter-${name}.png`), fullPage: true });
         assert.equal(await tab.$eval('#status', (p) => p.textContent), 'Zipped 2 files into harlune.zip: press its link to download it.');
         const zipped = unzipSync(readFileSync(await download(downloads, () => tab.keyboard.press('Enter'))));
-        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'LISTING.LST.txt']);
+        assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'LISTING.LST.txt', 'LISTING.LST.utf8.txt']);
     });
 
     test('100 MiB convert a chunk at a time: the page answers, the bar moves, memory stays small', async (t) => {
@@ -412,7 +483,8 @@ eachBrowser((browser, name) => {
         assert.ok(converted.equals(nativeConversion(big)));
     });
 
-    test('without JavaScript or WebAssembly the page says so in one line', async () => {
+    test('without JavaScript or WebAssembly the page says so in one line', async (t) => {
+        if (name === 'webkit') return t.skip('WebDriver runs no script before the page\'s own, which taking WebAssembly away needs');
         const cases = [['WebAssembly', () => delete globalThis.WebAssembly]];
         if (name === 'chromium') cases.push(['JavaScript', null]);
         for (const [missing, remove] of cases) {
@@ -428,7 +500,8 @@ eachBrowser((browser, name) => {
         }
     });
 
-    test('a browser without SIMD gets the other module, byte for byte', async () => {
+    test('a browser without SIMD gets the other module, byte for byte', async (t) => {
+        if (name === 'webkit') return t.skip('WebDriver runs no script before the page\'s own, which hiding SIMD needs');
         const { tab, requests, downloads } = await openPage(browser, page, withoutSimd);
         assert.equal(await tab.evaluate(() => document.documentElement.dataset.module), 'swar');
         await drop(tab, [['RANDOM.DAT', random]]);

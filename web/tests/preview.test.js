@@ -4,11 +4,53 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { inflateSync } from 'node:zlib';
-import { axeSource, convertAnyway, drop, openPage } from './browsers.js';
+import { accessibilityFindings, colourScheme, convertAnyway, drop, openPage } from './browsers.js';
 import { eachBrowser } from './each-browser.js';
-import { shapes } from '../page/atascii.js';
 import { allBytes, output, page } from './environment.js';
+import { readPng } from './png.js';
+
+// The Atari's character set, as its public descriptions give it: each character that the page
+// draws, as 8 rows of 8 dots from the top, the leftmost dot the highest bit.
+const characterSet = new Map([
+    [0, [0x00, 0x36, 0x7f, 0x7f, 0x3e, 0x1c, 0x08, 0x00]], // heart
+    [1, [0x18, 0x18, 0x18, 0x1f, 0x1f, 0x18, 0x18, 0x18]],
+    [2, [0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03]],
+    [3, [0x18, 0x18, 0x18, 0xf8, 0xf8, 0x00, 0x00, 0x00]],
+    [4, [0x18, 0x18, 0x18, 0xf8, 0xf8, 0x18, 0x18, 0x18]],
+    [5, [0x00, 0x00, 0x00, 0xf8, 0xf8, 0x18, 0x18, 0x18]],
+    [6, [0x03, 0x07, 0x0e, 0x1c, 0x38, 0x70, 0xe0, 0xc0]],
+    [7, [0xc0, 0xe0, 0x70, 0x38, 0x1c, 0x0e, 0x07, 0x03]],
+    [8, [0x01, 0x03, 0x07, 0x0f, 0x1f, 0x3f, 0x7f, 0xff]],
+    [9, [0x00, 0x00, 0x00, 0x00, 0x0f, 0x0f, 0x0f, 0x0f]],
+    [10, [0x80, 0xc0, 0xe0, 0xf0, 0xf8, 0xfc, 0xfe, 0xff]],
+    [11, [0x0f, 0x0f, 0x0f, 0x0f, 0x00, 0x00, 0x00, 0x00]],
+    [12, [0xf0, 0xf0, 0xf0, 0xf0, 0x00, 0x00, 0x00, 0x00]],
+    [13, [0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00]],
+    [14, [0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff]],
+    [15, [0x00, 0x00, 0x00, 0x00, 0xf0, 0xf0, 0xf0, 0xf0]],
+    [16, [0x00, 0x1c, 0x1c, 0x77, 0x77, 0x08, 0x1c, 0x00]], // club
+    [17, [0x00, 0x00, 0x00, 0x1f, 0x1f, 0x18, 0x18, 0x18]],
+    [18, [0x00, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00, 0x00]],
+    [19, [0x18, 0x18, 0x18, 0xff, 0xff, 0x18, 0x18, 0x18]],
+    [20, [0x00, 0x00, 0x3c, 0x7e, 0x7e, 0x7e, 0x3c, 0x00]], // ball
+    [21, [0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff]],
+    [22, [0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0]],
+    [23, [0x00, 0x00, 0x00, 0xff, 0xff, 0x18, 0x18, 0x18]],
+    [24, [0x18, 0x18, 0x18, 0xff, 0xff, 0x00, 0x00, 0x00]],
+    [25, [0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0]],
+    [26, [0x18, 0x18, 0x18, 0x1f, 0x1f, 0x00, 0x00, 0x00]],
+    [27, [0x78, 0x60, 0x78, 0x60, 0x7e, 0x18, 0x1e, 0x00]], // escape
+    [28, [0x00, 0x18, 0x3c, 0x7e, 0x18, 0x18, 0x18, 0x00]], // up
+    [29, [0x00, 0x18, 0x18, 0x18, 0x7e, 0x3c, 0x18, 0x00]], // down
+    [30, [0x00, 0x18, 0x30, 0x7e, 0x30, 0x18, 0x00, 0x00]], // left
+    [31, [0x00, 0x18, 0x0c, 0x7e, 0x0c, 0x18, 0x00, 0x00]], // right
+    [96, [0x00, 0x18, 0x3c, 0x7e, 0x7e, 0x3c, 0x18, 0x00]], // diamond
+    [123, [0x00, 0x18, 0x3c, 0x7e, 0x7e, 0x18, 0x3c, 0x00]], // spade
+    [124, [0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18]],
+    [125, [0x00, 0x7e, 0x78, 0x7c, 0x6e, 0x66, 0x06, 0x00]], // clear screen
+    [126, [0x08, 0x18, 0x38, 0x78, 0x38, 0x18, 0x08, 0x00]], // back space
+    [127, [0x10, 0x18, 0x1c, 0x1e, 0x1c, 0x18, 0x10, 0x00]], // tab
+]);
 
 
 // Each logical line's rows, each row's cells in order: the box of each character of a text run and
@@ -47,45 +89,14 @@ function grid() {
     };
 }
 
-// The pixels of a PNG screenshot (8 bits a channel, RGB or RGBA, not interlaced): whether the one
-// at x, y is lit, that is lighter than mid-grey, as the Atari's text colour is and its screen not.
+// Whether the pixel of a PNG screenshot at x, y is lit: nearer the Atari's text colour (#c8e0ff)
+// than its screen's (#1f4fa8), as the light scheme has them.
 function litPixels(png) {
-    let at = 8;
-    let width;
-    let height;
-    let channels;
-    const data = [];
-    while (at < png.length) {
-        const length = png.readUInt32BE(at);
-        const type = png.toString('latin1', at + 4, at + 8);
-        const chunk = png.subarray(at + 8, at + 8 + length);
-        if (type === 'IHDR') {
-            [width, height] = [chunk.readUInt32BE(0), chunk.readUInt32BE(4)];
-            assert.deepEqual([chunk[8], chunk[12]], [8, 0], 'an 8-bit PNG, not interlaced');
-            channels = { 2: 3, 6: 4 }[chunk[9]];
-        }
-        if (type === 'IDAT') data.push(chunk);
-        at += 12 + length;
-    }
-    const raw = inflateSync(Buffer.concat(data));
-    const stride = width * channels;
-    const pixels = Buffer.alloc(stride * height);
-    for (let y = 0; y < height; ++y) {
-        const filter = raw[y * (stride + 1)];
-        for (let x = 0; x < stride; ++x) {
-            const left = x >= channels ? pixels[y * stride + x - channels] : 0;
-            const up = y ? pixels[(y - 1) * stride + x] : 0;
-            const corner = x >= channels && y ? pixels[(y - 1) * stride + x - channels] : 0;
-            const guess = left + up - corner;
-            const paeth = Math.abs(guess - left) <= Math.abs(guess - up) && Math.abs(guess - left) <= Math.abs(guess - corner)
-                ? left : Math.abs(guess - up) <= Math.abs(guess - corner) ? up : corner;
-            const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
-            pixels[y * stride + x] = (raw[y * (stride + 1) + 1 + x] + predicted) & 0xff;
-        }
-    }
+    const { width, channels, pixels } = readPng(png);
+    const between = (0xc8 + 0xe0 + 0xff + 0x1f + 0x4f + 0xa8) / 2;
     return (x, y) => {
-        const pixel = Math.floor(y) * stride + Math.floor(x) * channels;
-        return pixels[pixel] + pixels[pixel + 1] + pixels[pixel + 2] > 3 * 128;
+        const pixel = (Math.floor(y) * width + Math.floor(x)) * channels;
+        return pixels[pixel] + pixels[pixel + 1] + pixels[pixel + 2] > between;
     };
 }
 
@@ -111,7 +122,14 @@ async function showPreview(tab, name, bytes) {
     // drawn when its drop ended, may come before it.
     await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
     await tab.waitForFunction((title) => document.getElementById('preview-title').textContent === title, {}, `Preview of ${name}`);
+    await inSight(tab);
 }
+
+// The preview scrolled into sight and drawn there: out of sight, its lines are not laid out.
+const inSight = (tab) => tab.$eval('#preview', (pre) => {
+    pre.scrollIntoView({ block: 'nearest' });
+    return new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+});
 
 eachBrowser((browser, name) => {
     test('all 256 bytes: one cell each, rows that join, each dot where the Atari drew it', async () => {
@@ -160,11 +178,8 @@ eachBrowser((browser, name) => {
             }
         }
 
-        // On the screen, each drawn byte's dots are lit as its shape says, the others dark; in
-        // inverse video the other way round. Byte 2 is a bar a quarter wide at the right edge,
-        // 13 and 14 are a quarter high at the top and the bottom.
-        assert.deepEqual(shapes.get(2), Array(8).fill(0x03));
-        assert.deepEqual([shapes.get(13), shapes.get(14)], [[0xff, 0xff, 0, 0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0, 0xff, 0xff]]);
+        // On the screen, each drawn byte's dots are lit as the character set has them, the others
+        // dark; in inverse video the other way round. The page draws every character of the table.
         for (const view of ['lines', 'screen']) {
             await tab.click(`#preview-${view}`);
             const shot = join(output, `preview-${view}-${name}.png`);
@@ -173,15 +188,93 @@ eachBrowser((browser, name) => {
             const { preview, lines: rows } = await tab.evaluate(grid);
             const lit = litPixels(readFileSync(shot));
             const drawn = rows.flatMap((line) => line.rows.flatMap((row) => row.cells)).filter((cell) => cell.byte >= 0);
-            assert.equal(drawn.length, 2 * shapes.size - 1, "every drawn byte but the end of line, 155");
+            assert.deepEqual([...new Set(drawn.map((cell) => cell.byte & 0x7f))].sort((a, b) => a - b), [...characterSet.keys()]);
+            assert.equal(drawn.length, 2 * characterSet.size - 1, 'every drawn byte but the end of line, 155');
             for (const cell of drawn) {
-                const dots = shapes.get(cell.byte & 0x7f).map((bits) => (cell.byte & 0x80 ? ~bits & 0xff : bits));
+                const dots = characterSet.get(cell.byte & 0x7f).map((bits) => (cell.byte & 0x80 ? ~bits & 0xff : bits));
                 const shown = dots.map((_, y) => [...Array(8).keys()].reduce((bits, x) => bits
                     | (lit(cell.left - preview.left + (x + 0.5) * width / 8, cell.top - preview.top + (y + 0.5) * height / 8) ? 0x80 >> x : 0), 0));
                 assert.deepEqual(shown, dots, `the dots of byte ${cell.byte}`);
             }
         }
         assert.deepEqual(requests, []);
+    });
+
+    test('the preview opens in its row, where the person is, and Close or Escape go back to the row', async () => {
+        const { tab } = await openPage(browser, page);
+        await tab.setViewport({ width: 800, height: 600 });
+        const texts = Array.from({ length: 30 }, (_, at) => [`T${String(at).padStart(2, '0')}.LST`, Buffer.from(`10 REM TEXT ${at}\x9b`, 'latin1')]);
+        await drop(tab, texts);
+        // The one that the page opens by itself is in sight, in the first text's row.
+        await tab.waitForSelector('#preview-section:not([hidden])');
+        const place = () => tab.evaluate(() => {
+            const section = document.getElementById('preview-section');
+            const { top, bottom } = section.getBoundingClientRect();
+            return { row: section.parentElement.dataset.name, after: section.previousElementSibling.className, top, bottom, height: innerHeight, scrolled: scrollY };
+        });
+        const first = await place();
+        assert.deepEqual([first.row, first.after], ['T00.LST', 'actions']);
+        assert.ok(first.top < first.height && first.bottom > 0, `the preview is in sight: ${first.top} to ${first.bottom}`);
+
+        for (const [how, close] of [['Escape', () => tab.keyboard.press('Escape')], ['Close', () => tab.click('#preview-close')]]) {
+            const button = `li[data-name="T20.LST"] button[aria-label="Preview T20.LST"]`;
+            await tab.$eval(button, (pressed) => pressed.scrollIntoView({ block: 'center' }));
+            const before = await tab.evaluate(() => scrollY);
+            await tab.focus(button);
+            await tab.keyboard.press('Enter');
+            await tab.waitForFunction(() => document.activeElement.id === 'preview-title'
+                && document.getElementById('preview-title').textContent === 'Preview of T20.LST');
+            const opened = await place();
+            assert.deepEqual([opened.row, opened.after], ['T20.LST', 'actions'], how);
+            assert.ok(opened.top >= -1 && opened.top < opened.height, `${how}: the heading is in sight at ${opened.top}`);
+            assert.ok(Math.abs(opened.scrolled - before) < opened.height, `${how}: the page moved ${opened.scrolled - before} pixels`);
+            assert.equal(await tab.$eval(button, (pressed) => pressed.getAttribute('aria-expanded')), 'true', how);
+            await close();
+            assert.deepEqual(await tab.evaluate(() => [document.getElementById('preview-section').hidden,
+                document.activeElement.getAttribute('aria-label'), document.activeElement.getAttribute('aria-expanded')]),
+            [true, 'Preview T20.LST', 'false'], how);
+        }
+    });
+
+    test('letters fill their cells, centred, so that words read as words, in normal and inverse video', async () => {
+        const { tab } = await openPage(browser, page);
+        await tab.setViewport({ width: 1000, height: 600, deviceScaleFactor: 1 });
+        const word = 'FastBasic';
+        await showPreview(tab, 'WORDS.LST', [...Buffer.from(word), 155, ...Buffer.from(word).map((byte) => byte | 0x80), 155]);
+        const { preview, lines } = await tab.evaluate(grid);
+        const shot = join(output, `preview-words-${name}.png`);
+        await (await tab.$('#preview')).screenshot({ path: shot });
+        const lit = litPixels(readFileSync(shot));
+        lines.forEach((line, inverse) => {
+            const cells = line.rows[0].cells;
+            assert.equal(cells.map((cell) => cell.text).join(''), word);
+            const width = cells[0].right - cells[0].left;
+            const dot = width / 8;
+            // Each letter's ink: the first and last columns of its cell with a pixel of the text's colour.
+            const inks = cells.map((cell) => {
+                const columns = [];
+                for (let x = Math.ceil(cell.left); x < cell.right; ++x) {
+                    for (let y = Math.ceil(line.top); y < line.bottom; ++y) {
+                        if (lit(x - preview.left, y - preview.top) !== Boolean(inverse)) {
+                            columns.push(x);
+                            break;
+                        }
+                    }
+                }
+                return { cell, first: columns[0], last: columns.at(-1) + 1 };
+            });
+            // The word's ink spans as many cells as it has letters, each letter centred in its cell
+            // within a dot, and they fill 5 dots of 8 or more, where the Atari's fill 6 or 7.
+            const what = `${word}${inverse ? ' in inverse video' : ''}`;
+            const spanned = (inks.at(-1).last - inks[0].first) / width;
+            assert.ok(spanned > cells.length - 1 && spanned <= cells.length, `${what} spans ${spanned} cells`);
+            const filled = inks.reduce((sum, { first, last }) => sum + last - first, 0) / inks.length / dot;
+            assert.ok(filled >= 5, `${what}: its letters fill ${filled} dots of 8`);
+            for (const { cell, first, last } of inks) {
+                const off = (first + last) / 2 - (cell.left + cell.right) / 2;
+                assert.ok(Math.abs(off) <= dot, `${cell.text} of ${what}: ${off / dot} dots off the cell's centre`);
+            }
+        });
     });
 
     test('the 40-column view wraps a logical line every 38 characters, inside the margins', async () => {
@@ -195,6 +288,7 @@ eachBrowser((browser, name) => {
         assert.equal(await tab.evaluate(() => document.activeElement.id), 'preview-screen');
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
         // Scrolled to its left edge, the preview's first column is where its content starts.
+        await inSight(tab);
         const { content, lines } = await tab.evaluate(grid);
         assert.deepEqual(lines.map((line) => line.rows.map((row) => row.cells.length)), [[38, 38, 24], [4]]);
         const rows = lines.flatMap((line) => line.rows);
@@ -206,14 +300,16 @@ eachBrowser((browser, name) => {
         assert.equal(rows[1].cells[50 - 38].name, '{CLEAR}');
         assert.equal(await tab.$eval('#preview', (pre) => pre.textContent), `${Buffer.from(long).toString('latin1').replace('}', '↰')}\nNEXT\n`);
         await (await tab.$('#preview')).screenshot({ path: join(output, `preview-40-${name}.png`) });
+        // Wider than the phone, it says how to scroll it, and the way it says works.
+        assert.ok(await tab.$eval('#preview', (pre) => pre.scrollWidth > pre.clientWidth));
+        assert.match(await tab.$eval('#preview-scrolls', (p) => (p.checkVisibility() ? p.textContent : '')), /scrolls sideways.*arrow keys/);
+        await tab.focus('#preview');
+        await tab.keyboard.press('ArrowRight');
+        await tab.waitForFunction(() => document.getElementById('preview').scrollLeft > 0);
 
-        if (name === 'chromium') {
-            await tab.evaluate(axeSource);
-            for (const scheme of ['light', 'dark']) {
-                await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-                const { violations } = await tab.evaluate(() => window.axe.run(document));
-                assert.deepEqual(violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], scheme);
-            }
+        for (const scheme of ['light', 'dark']) {
+            await colourScheme(tab, name, scheme);
+            assert.deepEqual(await accessibilityFindings(tab), [], scheme);
         }
         assert.deepEqual(requests, []);
     });
