@@ -157,12 +157,15 @@ export async function convertEntry(entry, { converter, take }, { first = undefin
     }
 }
 
-// Lists a listed SAVEd program again, as another dialect that its tokens allow; its downloads keep
-// their names, and its Unicode form is made again when next asked for.
-export async function listAgain(entry, { converter, atari }, dialect) {
+// Lists a SAVEd program again, or for the first time, as a dialect that its tokens allow; the
+// downloads of one listed before keep their names, and its Unicode form is made again when next
+// asked for.
+export async function listAgain(entry, { converter, atari, take }, dialect) {
     const bytes = entry.bytes ?? new Uint8Array(await entry.blob.arrayBuffer());
     const listed = await listBasic(atari, bytes, dialect);
     entry.listed = { ...listed, listing: new Blob([listed.listing]) };
     keepConverted(entry, await convertListing(converter, listed.listing, entry.listed.listing));
     entry.unicode = undefined;
+    await nameEntry(entry, take, listedForms);
+    entry.state = State.listed;
 }

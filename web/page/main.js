@@ -50,7 +50,7 @@ const view = {
     act: {
         preview: (entry) => showPreview(entry, { focus: true }).catch(report),
         convertAnyway: (entry) => convertAgain(entry, () => convertEntry(entry, { ...page.tools, take: page.list.take }, { anyway: true })).catch(report),
-        listAs: (entry, dialect) => convertAgain(entry, () => listAgain(entry, page.tools, dialect)).catch(report),
+        listAs: (entry, dialect) => convertAgain(entry, () => listAgain(entry, { ...page.tools, take: page.list.take }, dialect)).catch(report),
         addFiles: (image) => planAddedFiles(page.disk, image).catch(report),
         unicode: (entry) => unicodeOf(entry, page.tools.atari),
         toAtari: (entry, form) => goBack(entry, form).catch(report),

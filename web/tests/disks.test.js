@@ -366,6 +366,28 @@ eachBrowser((browser, name) => {
         assert.deepEqual(requests, []);
     });
 
+    test('a program of BASIC A+, not listed unasked, says why and lists as either dialect when asked', async () => {
+        const { tab, requests, downloads } = await openPage(browser, page);
+        // 10 END, kept with BASIC A+'s SAVE (token 29) in the direct-mode line.
+        const aPlus = Uint8Array.from([0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 7, 1, 13, 1, 0, 10, 0, 6, 6, 21, 22, 0, 128, 6, 6, 29, 15]);
+        await drop(tab, [['APLUS.BAS', aPlus]]);
+        await tab.waitForSelector('li[data-name="APLUS.BAS"][data-state="flagged"]');
+        await markPaths(tab);
+        const told = () => tab.$eval(row('APLUS.BAS'), (li) => [li.dataset.state, li.querySelector(':scope > p.note').textContent,
+            [...li.querySelectorAll(':scope > .actions button')].map((b) => b.textContent)]);
+        const [, reason, buttons] = await told();
+        assert.match(reason, /^The SAVE command kept at its end is numbered as BASIC A\+ numbers its keywords/);
+        assert.deepEqual(buttons, ['Convert anyway', 'List as Atari BASIC', 'List as Turbo-BASIC XL']);
+
+        await tab.click(`${row('APLUS.BAS')} button[aria-label="List as Atari BASIC: APLUS.BAS"]`);
+        await tab.waitForSelector('li[data-name="APLUS.BAS"][data-state="listed"]');
+        assert.match((await told())[1], /^As asked: the SAVE command/);
+        const { listing } = await listBasic(atari, aPlus, 'atari');
+        assert.ok(listing.length > 0);
+        assert.ok(readFileSync(await download(downloads, () => tab.click(anchor('APLUS.BAS', 'APLUS.BAS.LST')))).equals(Buffer.from(listing)));
+        assert.deepEqual(requests, []);
+    });
+
     test('a DCM archive, told by its signature, that ends early says so, and offers what could be read', async () => {
         const { tab, requests, downloads } = await openPage(browser, page);
         const archive = readFileSync(join(disks, 'dos20s.dcm'));
