@@ -96,7 +96,7 @@ export async function guarded(atari, work) {
     } catch (error) {
         if (!(error instanceof WebAssembly.RuntimeError)) throw error;
         atari.instance = undefined;
-        throw new Error('The page could not read this file: it ran out of memory or met a fault. The other files are not affected.');
+        throw new Error('The page\'s reader ran out of memory or met a fault. The other files are not affected.');
     }
 }
 

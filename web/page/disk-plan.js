@@ -4,7 +4,7 @@
 // files' problems, and the button that makes the image, which then downloads.
 import { named } from './atari.js';
 import { dosNames } from './atari-names.js';
-import { button, counted, element, link, messageOf, revokeIn, sizeText } from './dom.js';
+import { button, counted, element, link, messageOf, revokeIn, sentence, sizeText } from './dom.js';
 import { formAnswers, formOf } from './forms.js';
 
 // The text files' problems shown; the others are counted.
@@ -145,7 +145,7 @@ async function makeImage(plan) {
             panel.say(`Made ${named}, with ${counted(plan.ready.length, 'file')}.`);
         }
     } catch (failure) {
-        const said = `The disk could not be made: ${messageOf(failure)}. Press the button to try again.`;
+        const said = `The disk could not be made. ${sentence(messageOf(failure))} Press the button to try again.`;
         result.replaceChildren(element('p', said));
         panel.say(said);
     } finally {

@@ -2,7 +2,7 @@
 // disk image's files or a loose file, and each is converted in turn. Each row is shown as soon as
 // it is ready.
 import { readWhole, report } from './atari-files.js';
-import { messageOf } from './dom.js';
+import { messageOf, sentence } from './dom.js';
 import { State, convertEntry, diskEntry, looseEntry, memberEntry, yields } from './entries.js';
 import { named } from './atari.js';
 import { dateOf, heldBy, partsBelow, refusal } from './images.js';
@@ -28,7 +28,7 @@ function showEntry(run, entry) {
         return renderEntry(entry, run.page.view);
     } catch (error) {
         entry.state = State.error;
-        entry.error = `The page could not show it: ${messageOf(error)}`;
+        entry.error = `The page could not show it. ${sentence(messageOf(error))}`;
         return renderEntry(entry, run.page.view);
     }
 }
@@ -124,8 +124,8 @@ async function openZip(run, item, rows) {
         if (!isLive(run)) return;
         const row = rows[at];
         if (row.type === 'zip') {
-            if (row.zip.error) refuse(run, path(at), `The page did not open this zip: ${row.zip.error}. Unpack it on this computer, and drop the files that you need.`, true);
-            const said = [row.zip.note, row.zip.damage && `The zip itself is damaged: ${row.zip.damage}.`].filter(Boolean).join(' ');
+            if (row.zip.error) refuse(run, path(at), `The page did not open this zip. ${sentence(row.zip.error)} Unpack it on this computer, and drop the files that you need.`, true);
+            const said = [row.zip.note, row.zip.damage && `The zip itself is damaged. ${sentence(row.zip.damage)}`].filter(Boolean).join(' ');
             if (said) note(run, path(at), said);
         } else if (row.type === 'image') {
             const held = heldBy(rows, at);
@@ -159,11 +159,11 @@ export async function openItem(run, item, first) {
         rows = await report(atari, name, bytes);
     } catch (error) {
         if (!isWhole) return openUnread(run, item, error);
-        return refuse(run, item.path, `The page could not read this file: ${messageOf(error)}`);
+        return refuse(run, item.path, `The page could not read this file. ${sentence(messageOf(error))}`);
     }
     const [top] = rows;
     if (top.type === 'zip') {
-        if (top.zip.error) return refuse(run, item.path, `The page did not open this zip: ${top.zip.error}. Unpack it on this computer, and drop the files that you need.`, true);
+        if (top.zip.error) return refuse(run, item.path, `The page did not open this zip. ${sentence(top.zip.error)} Unpack it on this computer, and drop the files that you need.`, true);
         return openZip(run, item, rows);
     }
     if (top.type === 'image') return openImage(run, item.path, rows, { blob: item.blob }, item.modified);

@@ -4,7 +4,7 @@
 import { addFiles, makeDisk } from './atari-disks.js';
 import { report } from './atari-files.js';
 import { chosenValue, planDisk, radios } from './disk-plan.js';
-import { element, revokeIn } from './dom.js';
+import { element, revokeIn, sentence } from './dom.js';
 import { State, pathOf } from './entries.js';
 
 // The choices of a table of the library's, as the panel offers them.
@@ -131,7 +131,7 @@ export async function planAddedFiles(panel, image) {
     const bytes = await bytesOf(image.source);
     if (turn !== panel.turn) return;
     if (image.cannotAdd) {
-        panel.view.body.append(element('p', `The page does not add files to ${image.path}: ${image.cannotAdd}`, 'refusal'));
+        panel.view.body.append(element('p', `The page does not add files to ${image.path}. ${sentence(image.cannotAdd)}`, 'refusal'));
         panel.say(`No files can be added to ${image.path}.`);
         return;
     }

@@ -238,10 +238,10 @@ eachBrowser((browser, name) => {
     test('a disk that cannot take more files says why, in the writer\'s words; a disk not made says why', async () => {
         const { tab, downloads } = await openPage(browser, page, blobFault);
         const cases = [
-            ['spartados.atr', disk('spartados.atr'), /^The page does not add files to spartados\.atr: This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
-            ['damaged.atr', disk('damaged.atr'), /^The page does not add files to damaged\.atr: A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
-            ['disagreeing.atr', disagreeing, /^The page does not add files to disagreeing\.atr: This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
-            ['full.atr', full, /^The page does not add files to full\.atr: This disk has no empty sector left, so no files can be added to it: put them on a new disk\.$/],
+            ['spartados.atr', disk('spartados.atr'), /^The page does not add files to spartados\.atr\. This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
+            ['damaged.atr', disk('damaged.atr'), /^The page does not add files to damaged\.atr\. A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
+            ['disagreeing.atr', disagreeing, /^The page does not add files to disagreeing\.atr\. This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
+            ['full.atr', full, /^The page does not add files to full\.atr\. This disk has no empty sector left, so no files can be added to it: put them on a new disk\.$/],
         ];
         for (const [file, bytes, said] of cases) {
             await drop(tab, [[file, bytes]]);
@@ -272,7 +272,7 @@ eachBrowser((browser, name) => {
             window.blobFault = true;
         });
         await tab.click('#disk > button');
-        const said = 'The disk could not be made: injected Blob fault. Press the button to try again.';
+        const said = 'The disk could not be made. Injected Blob fault. Press the button to try again.';
         await tab.waitForFunction((text) => document.querySelector('#disk .actions p')?.textContent === text, {}, said);
         assert.equal(await tab.$eval('#status', (p) => p.textContent), said);
         await tab.evaluate(() => {

@@ -82,7 +82,7 @@ test('a trap in the formats\' module is the page\'s own message, and the next fi
     const atari = await loadAtari(Buffer.from(deflateSync(trappingModule)).toString('base64'));
     for (let file = 0; file < 2; ++file) {
         await assert.rejects(report(atari, 'DISK.ATR', Uint8Array.of(1, 2, 3)), (error) => {
-            assert.match(error.message, /^The page could not read this file: it ran out of memory or met a fault\./);
+            assert.match(error.message, /^The page's reader ran out of memory or met a fault\./);
             return true;
         });
     }

@@ -325,7 +325,7 @@ eachBrowser((browser, name) => {
         assert.equal(await tab.$eval('#status', (p) => p.textContent), '2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip.');
         const told = (name) => tab.$eval(row(name), (li) => [li.dataset.state, li.querySelector('p').textContent]);
         assert.deepEqual(await told('SAVED.BAS'), ['error', 'Injected listing fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
-        assert.deepEqual(await told('RENDER.LST'), ['error', 'The page could not show it: injected render fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
+        assert.deepEqual(await told('RENDER.LST'), ['error', 'The page could not show it. Injected render fault. If it was moved or changed since it was chosen, choose it again. The other files are not affected.']);
         const path = await download(downloads, () => tab.click(`${row('HELLO.LST')} a[download]`));
         assert.ok(readFileSync(path).equals(nativeConversion(hello)));
 
