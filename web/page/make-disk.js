@@ -4,7 +4,7 @@
 import { addFiles, makeDisk } from './atari-disks.js';
 import { report } from './atari-files.js';
 import { chosenValue, planDisk, radios } from './disk-plan.js';
-import { element, revokeIn, sentence } from './dom.js';
+import { element, revokeIn } from './dom.js';
 import { State, pathOf } from './entries.js';
 
 // The choices of a table of the library's, as the panel offers them.
@@ -124,17 +124,12 @@ async function planPicked(panel, { image, bytes, turn, pick, label }) {
     await planDisk(panel, files, { taken, attempt: add, make: add, name: () => addedName(image), action: 'Add them to a copy of the disk' });
 }
 
-// Files added to a copy of the image: refused at once, in the writer's words, unless the
-// writer can add to it; then the files are picked.
+// Files added to a copy of an image that the writer can add to (the only ones whose row offers
+// it): the files are picked, after what the writer warns of the disk.
 export async function planAddedFiles(panel, image) {
     const turn = openPanel(panel, `Add files to ${image.path}`);
     const bytes = await bytesOf(image.source);
     if (turn !== panel.turn) return;
-    if (image.cannotAdd) {
-        panel.view.body.append(element('p', `The page does not add files to ${image.path}. ${sentence(image.cannotAdd)}`, 'refusal'));
-        panel.say(`No files can be added to ${image.path}.`);
-        return;
-    }
     const pick = element('input');
     Object.assign(pick, { type: 'file', multiple: true, id: 'disk-pick' });
     const label = element('label', 'Choose files to add ', 'pick');

@@ -127,8 +127,9 @@ export function renderImage(image, view) {
     const zipPlace = element('div', '', 'actions zip');
     view.zipPlaces.set(image, zipPlace);
     row.dataset.state = 'read';
-    const adding = element('div', '', 'actions');
-    adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
+    // Adding is offered only where the writer can add; elsewhere the row says why not.
+    const adding = image.cannotAdd ? element('p', sentence(image.cannotAdd), 'cannot-add') : element('div', '', 'actions');
+    if (!image.cannotAdd) adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
     row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`));
     if (image.damage) row.append(element('p', `The image itself is damaged. ${sentence(image.damage)} Its files below are what could be read.`));
     row.append(zipPlace, adding);

@@ -79,6 +79,11 @@ const full = vtocChanged((vtoc) => {
     vtoc[3] = 0;
     vtoc[4] = 0;
 });
+// dos20s.atr with its directory emptied: a disk of no file, whose sectors that the VTOC marks free
+// hold a program's bytes, as a boot game's own loader reads them.
+const bootGame = Uint8Array.from(disk('dos20s.atr'));
+bootGame.fill(0, 16 + 360 * 128, 16 + 368 * 128);
+bootGame.fill(0xa9, 16 + 699 * 128, 16 + 700 * 128);
 const nearlyFull = vtocChanged((vtoc) => {
     vtoc.fill(0, 10, 100);
     vtoc[99] = 0x01;
@@ -238,20 +243,23 @@ eachBrowser((browser, name) => {
     test('a disk that cannot take more files says why, in the writer\'s words; a disk not made says why', async () => {
         const { tab, downloads } = await openPage(browser, page, blobFault);
         const cases = [
-            ['spartados.atr', disk('spartados.atr'), /^The page does not add files to spartados\.atr\. This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
-            ['damaged.atr', disk('damaged.atr'), /^The page does not add files to damaged\.atr\. A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
-            ['disagreeing.atr', disagreeing, /^The page does not add files to disagreeing\.atr\. This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
-            ['full.atr', full, /^The page does not add files to full\.atr\. This disk has no empty sector left, so no files can be added to it: put them on a new disk\.$/],
+            ['spartados.atr', disk('spartados.atr'), /^This is a SpartaDOS .* disk: files can be added only to a disk of Atari DOS 2\.0S, DOS 2\.5 or MyDOS; make a new disk instead\.$/],
+            ['damaged.atr', disk('damaged.atr'), /^A file on this disk is damaged \(.+\), so no files can be added to it: make a new disk from its files instead\.$/],
+            ['disagreeing.atr', disagreeing, /^This disk's VTOC disagrees with its files \(it counts \d+ free sectors, yet its map marks \d+\), so no files can be added to it: make a new disk from its files instead\.$/],
+            ['full.atr', full, /^This disk has no empty sector left, so no files can be added to it: put them on a new disk\.$/],
         ];
+        // Such a disk offers no button, and its row says why in one sentence.
         for (const [file, bytes, said] of cases) {
             await drop(tab, [[file, bytes]]);
-            await tab.waitForSelector(addButton(file));
-            await tab.click(addButton(file));
-            await tab.waitForFunction((title) => document.getElementById('disk-title').textContent === title
-                && document.querySelector('#disk .refusal'), {}, `Add files to ${file}`);
-            assert.match(await tab.$eval('#disk .refusal', (p) => p.textContent), said);
-            assert.equal(await tab.$('#disk-pick'), null);
+            await tab.waitForSelector(`${row(file)} > p.cannot-add`);
+            assert.match(await tab.$eval(`${row(file)} > p.cannot-add`, (p) => p.textContent), said);
+            assert.equal(await tab.$(addButton(file)), null);
         }
+        // A boot game's disk, whose free sectors hold its data, is named for what it is, and offers no adding.
+        await drop(tab, [['boot-game.atr', bootGame]]);
+        await tab.waitForSelector(`${row('boot-game.atr')}[data-state="error"]`);
+        assert.match(await tab.$eval(`${row('boot-game.atr')} > p`, (p) => p.textContent), /boot disk.*1 sector that the directory does not list/);
+        assert.equal(await tab.$(addButton('boot-game.atr')), null);
         // A disk with too little room says so once the files are picked, and nothing is made.
         await drop(tab, [['nearly-full.atr', nearlyFull]]);
         await tab.waitForSelector(addButton('nearly-full.atr'));
