@@ -1,5 +1,6 @@
 #include "download_names.hpp"
 #include "digits.hpp"
+#include "text/unicode_text.hpp"
 #include "writer/dos_names.hpp"
 
 #include <algorithm>
@@ -131,10 +132,32 @@ std::vector<std::size_t> naming_order(std::span<const Wanted> wanted, Yields yie
 
 } // namespace
 
+// The name without the marks around its inverse-video letters, which a PC's name cannot show.
+std::string without_inverse_marks(std::string_view name)
+{
+    std::string plain;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::string_view rest = name.substr(at);
+        bool mark = false;
+        for (const std::string_view marked : {inverse_start, inverse_end}) {
+            const std::size_t length = marked.size() + 2;
+            if (rest.size() >= length && rest[0] == '{' && rest.substr(1, marked.size()) == marked
+                && rest[length - 1] == '}') {
+                at += length;
+                mark = true;
+            }
+        }
+        if (!mark) {
+            plain += name[at++];
+        }
+    }
+    return plain;
+}
+
 std::string safe_part(std::string_view part)
 {
     std::string kept;
-    for (const char c : part) {
+    for (const char c : without_inverse_marks(part)) {
         const bool unsafe
             = static_cast<unsigned char>(c) < 0x20 || c == 0x7F || unsafe_characters.find(c) != std::string_view::npos;
         kept += unsafe ? '_' : c;

@@ -25,10 +25,11 @@ enum class Written : unsigned char {
     atascii, // a PC's text made ATASCII for the Atari: "README.LST", a DOS name of what is before its first dot
 };
 
-// One part of a path as a person recognises it, that names no other place: the slashes, the
-// colon, Windows' wildcards and quotes and the control characters as '_'; blanks at its ends and
-// dots at its end dropped, as Windows drops them; Windows' reserved names (CON, NUL, COM1...)
-// after a '_'; nothing left, or only dots, as "_".
+// One part of a path as a person recognises it, that names no other place: the marks around
+// inverse video ("{INV}", "{/INV}") dropped; the slashes, the colon, Windows' wildcards and quotes
+// and the control characters as '_'; blanks at its ends and dots at its end dropped, as Windows
+// drops them; Windows' reserved names (CON, NUL, COM1...) after a '_'; nothing left, or only
+// dots, as "_".
 std::string safe_part(std::string_view part);
 
 // The name of what is written of a file, before it is made safe and unique: "GAME.BAS.txt".

@@ -28,6 +28,10 @@ TEST(DownloadNames, MakesEachPartSafe)
         {"LPT10", "LPT10"},
         {"CONSOLE", "CONSOLE"},
         {"\xE2\x99\xA5 HEART", "\xE2\x99\xA5 HEART"},
+        {"{INV}   BIBO-{/INV}.LST", "BIBO-.LST"},
+        {"HI{INV}SCORE{/INV}", "HISCORE"},
+        {"{INV}{/INV}", "_"},
+        {"{INVERT}.{CLEAR}", "{INVERT}.{CLEAR}"},
     };
     for (const auto& [part, safe] : cases) {
         EXPECT_EQ(safe_part(part), safe) << part;

@@ -215,8 +215,8 @@ TEST(Samples, MakeAndAdd)
     EXPECT_EQ(big.status, 1);
     const FileToWrite file{"BIG.DAT", read_bytes(work / "BIG.DAT")};
     EXPECT_EQ(big.err,
-        "harlune-atari: " + work / "big.atr" + ": "
-            + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error + "\n");
+        "harlune-atari: " + work / "big.atr" + ": " + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error
+            + "\n");
     EXPECT_FALSE(fs::exists(work / "big.atr"));
 
     // Added in place, and into a copy that leaves the image as it was.
