@@ -133,6 +133,26 @@ TEST(Samples, LsShowsEachEntryOnItsOwnLine)
     EXPECT_NE(ran.out.find("text         562                    GAMES/OLD/OLD.LST\n"), std::string::npos) << ran.out;
 }
 
+// ls says on standard error what check says, so that a damaged entry is never passed over in
+// silence with exit status 1.
+TEST(Samples, LsSaysTheDamageAsCheckDoes)
+{
+    const DiskImage image = read_disk_image(read_bytes(disk("damaged.atr")));
+    std::string said = image.damage.empty() ? "" : "harlune-atari: " + disk("damaged.atr") + ": " + image.damage + "\n";
+    for (std::size_t i = 0; i < image.entries.size(); ++i) {
+        if (!image.entries[i].damage.empty()) {
+            said += "harlune-atari: " + disk("damaged.atr") + ": " + path_of(image.entries, i) + ": "
+                + image.entries[i].damage + "\n";
+        }
+    }
+    ASSERT_FALSE(said.empty()) << "the damaged sample has no damaged entry";
+    for (const std::string command : {"ls", "check"}) {
+        const Ran ran = run({command, disk("damaged.atr")});
+        EXPECT_EQ(ran.status, 1) << command;
+        EXPECT_EQ(ran.err, said) << command;
+    }
+}
+
 TEST(Samples, CatGivesOneFile)
 {
     const Ran ran = run({"cat", disk("mydos.atr"), "GAMES/OLD/OLD.LST"});
@@ -215,8 +235,8 @@ TEST(Samples, MakeAndAdd)
     EXPECT_EQ(big.status, 1);
     const FileToWrite file{"BIG.DAT", read_bytes(work / "BIG.DAT")};
     EXPECT_EQ(big.err,
-        "harlune-atari: " + work / "big.atr" + ": "
-            + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error + "\n");
+        "harlune-atari: " + work / "big.atr" + ": " + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error
+            + "\n");
     EXPECT_FALSE(fs::exists(work / "big.atr"));
 
     // Added in place, and into a copy that leaves the image as it was.
