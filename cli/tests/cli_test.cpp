@@ -164,6 +164,39 @@ TEST(Samples, CatGivesOneFile)
         "harlune-atari: " + disk("mydos.atr") + ": no file GAMES/NONE.LST (harlune-atari ls names them)\n");
 }
 
+// In a zip, an image is a member like any other, given as it is; a folder, or a zip inside it, is
+// no file, and is said to be none.
+TEST(Samples, CatGivesAnImageInAZipAndRefusesAFolder)
+{
+    const Scratch work;
+    const Bytes image = read_bytes(disk("dos20s.atr"));
+    const Bytes inner = stored_zip({{"a.txt", bytes_of("a\n")}});
+    write_bytes(work / "z.zip", stored_zip({{"GAME.ATR", image}, {"inner.zip", inner}, {"DOCS/", {}}}));
+    struct Case {
+        std::string input, path;
+        int status;
+        Bytes out;
+        std::string err;
+    };
+    const std::string folder = ": a folder, not a file: harlune-atari extract writes the files in it\n";
+    const std::vector<Case> cases{
+        {work / "z.zip", "GAME.ATR", 0, image, ""},
+        {work / "z.zip", "inner.zip", 1, {},
+            "harlune-atari: " + work / "z.zip"
+                + ": inner.zip: a zip, not a file: harlune-atari extract writes the files in it\n"},
+        {work / "z.zip", "inner.zip/a.txt", 0, bytes_of("a\n"), ""},
+        {work / "z.zip", "GAME.ATR/ONE.LST", 0, read_bytes(samples() / "disks/dos20s/ONE.LST"), ""},
+        {work / "z.zip", "DOCS", 1, {}, "harlune-atari: " + work / "z.zip" + ": DOCS" + folder},
+        {disk("mydos.atr"), "GAMES/OLD", 1, {}, "harlune-atari: " + disk("mydos.atr") + ": GAMES/OLD" + folder},
+    };
+    for (const Case& each : cases) {
+        const Ran ran = run({"cat", each.input, each.path});
+        EXPECT_EQ(ran.status, each.status) << each.path << ": " << ran.err;
+        EXPECT_EQ(ran.out, text_of(each.out)) << each.path;
+        EXPECT_EQ(ran.err, each.err) << each.path;
+    }
+}
+
 // The converted forms beside each file, named as the page names its downloads.
 TEST(Samples, ExtractWritesTheFormsAskedFor)
 {
