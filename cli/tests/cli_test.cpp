@@ -406,8 +406,10 @@ TEST_F(PosixProgram, LinksAreNotFollowed)
     fs::create_directory_symlink(work.path() / "outside", work.path() / "out/dos20s.atr");
     const Ran folder = run({"extract", "-C", work / "out", disk("dos20s.atr")});
     EXPECT_EQ(folder.status, 1);
-    EXPECT_NE(folder.err.find(work / "out/dos20s.atr" + ": a link, which is not followed\n"), std::string::npos)
-        << folder.err;
+    // Said once, of the folder, and not again for each file that it would hold.
+    EXPECT_EQ(folder.err,
+        "harlune-atari: " + disk("dos20s.atr") + ": " + work / "out/dos20s.atr"
+            + ": a link, which is not followed: nothing is written into it\n");
     EXPECT_TRUE(fs::is_empty(work.path() / "outside"));
 
     fs::remove(work.path() / "out/dos20s.atr");
