@@ -53,19 +53,12 @@ Files read_files(
             continue;
         }
         if (parsed.has("--text") && file_kind(read.bytes).kind == FileKind::pc) {
-            AtasciiText converted = to_atascii(read.bytes, form);
-            if (converted.form == "unknown") {
-                say(escaped(path),
-                    "the text has no {ATASCII} mark, and the Unicode form and plain text read it "
-                    "differently: give --form unicode or --form plain");
+            std::optional<std::vector<unsigned char>> converted = converted_text(escaped(path), read.bytes, form, true);
+            if (!converted) {
                 files.read = false;
                 continue;
             }
-            for (const TextProblem& problem : converted.problems) {
-                say(escaped(path),
-                    std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.text);
-            }
-            read.bytes = std::move(converted.atascii);
+            read.bytes = std::move(*converted);
         }
         files.bytes.push_back(std::move(read.bytes));
         wanted.emplace_back(base_name(path));

@@ -7,6 +7,7 @@
 #include "basic/listing.hpp"
 #include "disk/read.hpp"
 #include "disk_model.hpp"
+#include "text/pc_text.hpp"
 #include "writer/disk_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -230,9 +231,12 @@ TEST(Samples, ListTheUnicodeFormAndToAtari)
     const Ran unicode = run({"to-unicode"}, {.input = every_byte});
     EXPECT_EQ(unicode.status, 0);
     EXPECT_TRUE(unicode.out.starts_with("{ATASCII}\n"));
-    const Ran back = run({"from-unicode"}, {.input = unicode.out});
+    // "-" is standard input, as FILE; and the bytes come back as they were, their first line of 155
+    // not said to be too long for the editor: a line's length is no concern of theirs.
+    const Ran back = run({"from-unicode", "-"}, {.input = unicode.out});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, every_byte);
+    EXPECT_EQ(back.err, "");
     EXPECT_EQ(run({"to-unicode"}, {.input = back.out}).out, unicode.out);
 
     // No mark, and braces that the two forms read differently: refused until --form says which.
@@ -243,6 +247,41 @@ TEST(Samples, ListTheUnicodeFormAndToAtari)
     EXPECT_NE(unknown.err.find("give --form unicode or --form plain"), std::string::npos) << unknown.err;
     EXPECT_EQ(run({"to-atari", "--form", "plain"}, {.input = text}).out, "10 PRINT \"{CLEAR}\"\x9b");
     EXPECT_EQ(run({"to-atari", "--form", "unicode"}, {.input = text}).out, "10 PRINT \"\x7d\"\x9b");
+
+    // A line too long for the Atari's editor is said by its line alone, in the library's words.
+    const std::string long_line(130, 'x');
+    const AtasciiText library = to_atascii(bytes_of(long_line), TextForm::plain);
+    ASSERT_EQ(library.problems.size(), 1U);
+    const Ran too_long = run({"to-atari", "--form", "plain"}, {.input = long_line + "\n"});
+    EXPECT_EQ(too_long.status, 0);
+    EXPECT_EQ(too_long.out, long_line + "\x9b");
+    EXPECT_EQ(too_long.err, "harlune-atari: standard input: 1: " + library.problems[0].text + "\n");
+}
+
+// list refuses what is plainly no SAVEd program, saying what it is, where it listed nothing and
+// named the problems of a header that is not there.
+TEST(Samples, ListSaysWhatIsNoProgram)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {program_file("HELLO.LST"), "not a SAVEd BASIC program but Atari text, a listing maybe: harlune converts it"},
+        {disk("dos20s.atr"),
+            "not a SAVEd BASIC program but a disk image: harlune-atari ls names its files, and cat gives one"},
+        {(samples() / "disks/dos20s/GAME.COM").string(),
+            "not a SAVEd BASIC program but a machine-language program (a binary load file)"},
+    };
+    for (const auto& [file, said] : cases) {
+        const Ran ran = run({"list", file});
+        EXPECT_EQ(ran.status, 1) << file;
+        EXPECT_EQ(ran.out, "") << file;
+        EXPECT_EQ(ran.err, "harlune-atari: " + file + ": " + said + "\n");
+    }
+    // Too short to be one: its header's problem says why, without a dialect that nothing was listed in.
+    const Bytes cut{0, 0, 0};
+    const BasicListing listed = list_basic_program(cut);
+    ASSERT_EQ(listed.problems.size(), 1U);
+    const Ran ran = run({"list"}, {.input = text_of(cut)});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "harlune-atari: standard input: header: " + listed.problems[0].text + "\n");
 }
 
 TEST(Samples, MakeAndAdd)
