@@ -82,6 +82,10 @@ TEST(CommandLine, HelpVersionAndWrongLines)
         {{"extract", "-C"}, 2, "", "harlune-atari: extract: -C needs a value\n"},
         {{"list", "--dialect", "cobol"}, 2, "", "harlune-atari: list: no dialect cobol"},
         {{"make", "--format", "dos3", "-o", "x.atr", "y"}, 2, "", "harlune-atari: make: no format dos3"},
+        {{"make", "-o", "x.atr", "--form", "plain", "y"}, 2, "",
+            "harlune-atari: make: --form says how --text reads a text: give both\n"},
+        {{"add", "--form", "unicode", "x.atr", "y"}, 2, "",
+            "harlune-atari: add: --form says how --text reads a text: give both\n"},
     };
     for (const Case& each : cases) {
         const Ran ran = run(each.arguments);
@@ -302,10 +306,11 @@ TEST(Samples, MakeAndAdd)
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(
         again.err, "harlune-atari: " + work / "new.atr" + ": there is a file of that name already: give a new one\n");
-    write_bytes(work / "BIG.DAT", Bytes(200000, 1));
-    const Ran big = run({"make", "-o", work / "big.atr", work / "BIG.DAT"});
+    // Its DOS name, BIG.DAT, is not said: nothing was written under it.
+    write_bytes(work / "big.dat", Bytes(200000, 1));
+    const Ran big = run({"make", "-o", work / "big.atr", work / "big.dat"});
     EXPECT_EQ(big.status, 1);
-    const FileToWrite file{"BIG.DAT", read_bytes(work / "BIG.DAT")};
+    const FileToWrite file{"BIG.DAT", read_bytes(work / "big.dat")};
     EXPECT_EQ(big.err,
         "harlune-atari: " + work / "big.atr" + ": " + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error
             + "\n");
@@ -320,6 +325,15 @@ TEST(Samples, MakeAndAdd)
     const Ran added = run({"add", work / "new.atr", program_file("TURBO.BAS")});
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_EQ(read_bytes(work / "new.atr"), read_bytes(work / "copy.atr"));
+    // Into a copy that is there already: refused, and the new file's name, NOTES1.TXT beside the
+    // disk's NOTES.TXT, is not said.
+    const Ran existing = run({"add", "-o", work / "copy.atr", work / "new.atr", work / "notes.txt"});
+    EXPECT_EQ(existing.status, 1);
+    EXPECT_EQ(existing.err,
+        "harlune-atari: " + work / "copy.atr" + ": there is a file of that name already: give a new one\n");
+    const Ran numbered = run({"add", "-o", work / "numbered.atr", work / "new.atr", work / "notes.txt"});
+    EXPECT_EQ(numbered.status, 0);
+    EXPECT_EQ(numbered.err, "harlune-atari: notes.txt: written as NOTES1.TXT\n");
     EXPECT_TRUE(temporaries(work.path()).empty());
 
     // Refused as the page refuses, with the writer's reason.
