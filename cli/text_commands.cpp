@@ -108,9 +108,11 @@ int run_list(const Parsed& parsed)
     }
     const BasicListing listed = list_basic_program(input->bytes, asked);
     const std::string_view dialect = dialect_name(listed.dialect);
-    // Where nothing could be listed for what is wrong with it, the problems say why: a dialect
-    // would be no answer.
-    if (!listed.listing.empty() || listed.problems.empty()) {
+    // Where nothing could be listed for what is wrong with it, the problems say why: the reason for
+    // a dialect, told from no keyword at all, would be no answer.
+    if (listed.listing.empty() && !listed.problems.empty()) {
+        say(input->name, "not listed: nothing of it could be listed, for the problems below");
+    } else {
         say(input->name, (dialect.empty() ? std::string("not listed") : std::string(dialect)) + ": " + listed.reason);
     }
     for (const BasicProblem& problem : listed.problems) {

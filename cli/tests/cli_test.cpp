@@ -269,26 +269,34 @@ TEST(Samples, ListTheUnicodeFormAndToAtari)
 // named the problems of a header that is not there.
 TEST(Samples, ListSaysWhatIsNoProgram)
 {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {program_file("HELLO.LST"), "not a SAVEd BASIC program but Atari text, a listing maybe: harlune converts it"},
-        {disk("dos20s.atr"),
-            "not a SAVEd BASIC program but a disk image: harlune-atari ls names its files, and cat gives one"},
-        {(samples() / "disks/dos20s/GAME.COM").string(),
-            "not a SAVEd BASIC program but a machine-language program (a binary load file)"},
+    const auto said = [](const std::string& file, const std::string& what) {
+        return "harlune-atari: " + file + ": not a SAVEd BASIC program but " + what + "\n";
     };
-    for (const auto& [file, said] : cases) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {program_file("HELLO.LST"),
+            said(program_file("HELLO.LST"), "Atari text, a listing maybe: harlune converts it")},
+        {disk("dos20s.atr"),
+            said(disk("dos20s.atr"), "a disk image: harlune-atari ls names its files, and cat gives one")},
+        {(samples() / "disks/dos20s/GAME.COM").string(),
+            said((samples() / "disks/dos20s/GAME.COM").string(), "a machine-language program (a binary load file)")},
+    };
+    for (const auto& [file, err] : cases) {
         const Ran ran = run({"list", file});
         EXPECT_EQ(ran.status, 1) << file;
         EXPECT_EQ(ran.out, "") << file;
-        EXPECT_EQ(ran.err, "harlune-atari: " + file + ": " + said + "\n");
+        EXPECT_EQ(ran.err, err);
     }
-    // Too short to be one: its header's problem says why, without a dialect that nothing was listed in.
+    // Too short to be one: not listed, and its header's problem says why, rather than a dialect's
+    // reason for no keyword at all.
     const Bytes cut{0, 0, 0};
     const BasicListing listed = list_basic_program(cut);
     ASSERT_EQ(listed.problems.size(), 1U);
     const Ran ran = run({"list"}, {.input = text_of(cut)});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, "harlune-atari: standard input: header: " + listed.problems[0].text + "\n");
+    EXPECT_EQ(ran.err,
+        "harlune-atari: standard input: not listed: nothing of it could be listed, for the problems below\n"
+        "harlune-atari: standard input: header: "
+            + listed.problems[0].text + "\n");
 }
 
 TEST(Samples, MakeAndAdd)
