@@ -133,18 +133,6 @@ int run_to_unicode(const Parsed& parsed)
     return write_result({reinterpret_cast<const unsigned char*>(unicode.data()), unicode.size()});
 }
 
-int run_from_unicode(const Parsed& parsed)
-{
-    const std::optional<Input> input = read_input(parsed);
-    if (!input) {
-        return status_failed;
-    }
-    // The bytes back, as to-unicode had them: a line's length is no concern of theirs.
-    const std::optional<std::vector<unsigned char>> atascii
-        = converted_text(input->name, input->bytes, TextForm::unicode, false);
-    return atascii ? write_result(*atascii) : status_failed;
-}
-
 } // namespace
 
 std::optional<TextForm> form_named(const Parsed& parsed, const Command& command)
@@ -183,6 +171,21 @@ std::optional<std::vector<unsigned char>> converted_text(
 
 namespace {
 
+// The input in ATASCII, read in the form given, to standard output.
+int write_atascii(const Input& input, TextForm form, bool editor_lines)
+{
+    const std::optional<std::vector<unsigned char>> atascii
+        = converted_text(input.name, input.bytes, form, editor_lines);
+    return atascii ? write_result(*atascii) : status_failed;
+}
+
+int run_from_unicode(const Parsed& parsed)
+{
+    // The bytes back, as to-unicode had them: a line's length is no concern of theirs.
+    const std::optional<Input> input = read_input(parsed);
+    return input ? write_atascii(*input, TextForm::unicode, false) : status_failed;
+}
+
 int run_to_atari(const Parsed& parsed)
 {
     const std::optional<TextForm> form = form_named(parsed, to_atari_command);
@@ -190,11 +193,7 @@ int run_to_atari(const Parsed& parsed)
         return status_usage;
     }
     const std::optional<Input> input = read_input(parsed);
-    if (!input) {
-        return status_failed;
-    }
-    const std::optional<std::vector<unsigned char>> atascii = converted_text(input->name, input->bytes, *form, true);
-    return atascii ? write_result(*atascii) : status_failed;
+    return input ? write_atascii(*input, *form, true) : status_failed;
 }
 
 } // namespace
