@@ -4,21 +4,36 @@
 #include "files.hpp"
 #include "say.hpp"
 
+#include <optional>
+
 namespace harlune::cli {
 
 namespace {
+
+// What cat says of a folder, or of a zip inside a zip, at the path asked for: each holds files
+// rather than being one (and the report keeps no bytes of such a zip).
+std::string not_a_file(const Node& node)
+{
+    if (node.type == NodeType::folder) {
+        return "a folder, not a file: harlune-atari extract writes the files in it";
+    }
+    return node.error.empty() ? "a zip, not a file: harlune-atari extract writes the files in it" : node.error;
+}
 
 int run_cat(const Parsed& parsed)
 {
     const std::string& input = parsed.operands[0];
     const std::string& path = parsed.operands[1];
     return for_each_input({&input, 1}, [&](const std::string& /*input*/, const Report& report) {
+        std::optional<std::size_t> holder;
         for (std::size_t i = 1; i < report.nodes.size(); ++i) {
-            const Node& node = report.nodes[i];
-            if (node.type != NodeType::file && node.error.empty()) {
+            if (path_in_input(report, i) != path) {
                 continue;
             }
-            if (path_in_input(report, i) != path) {
+            const Node& node = report.nodes[i];
+            // A file, or an image inside a zip: its bytes as they are.
+            if (node.type == NodeType::folder || node.type == NodeType::zip) {
+                holder = holder.value_or(i);
                 continue;
             }
             if (const int error = write_standard_output(node.bytes); error != 0) {
@@ -31,7 +46,11 @@ int run_cat(const Parsed& parsed)
             }
             return status_ok;
         }
-        say(escaped(input), "no file " + escaped(path) + " (harlune-atari ls names them)");
+        if (holder) {
+            say(where(input, report, *holder), not_a_file(report.nodes[*holder]));
+        } else {
+            say(escaped(input), "no file " + escaped(path) + " (harlune-atari ls names them)");
+        }
         return status_failed;
     });
 }
@@ -39,9 +58,10 @@ int run_cat(const Parsed& parsed)
 } // namespace
 
 const Command cat_command{"cat", "cat INPUT PATH", "one file's bytes, to standard output",
-    "Writes the file at PATH in INPUT (as ls names it) to standard output as it is on the disk or\n"
-    "in the zip: harlune-atari cat game.atr README.TXT | harlune. A damaged file is written as far\n"
-    "as it could be read, with exit status 1.\n",
+    "Writes the file at PATH in INPUT (as ls names it), or an image inside a zip, to standard\n"
+    "output as it is on the disk or in the zip: harlune-atari cat game.atr README.TXT | harlune.\n"
+    "A folder, or a zip inside a zip, is refused: extract writes the files in it. A damaged file\n"
+    "is written as far as it could be read, with exit status 1.\n",
     {}, 2, 2, run_cat};
 
 } // namespace harlune::cli

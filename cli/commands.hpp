@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harlune::cli {
 
@@ -66,5 +67,11 @@ std::string where(const std::string& input, const Report& report, std::size_t in
 // The text form that --form names (by the mark where none is given), or nothing once it has said
 // that the name is no form's.
 std::optional<TextForm> form_named(const Parsed& parsed, const Command& command);
+
+// A PC's text in ATASCII, read in the form given, each problem said as "name: line:column: what"
+// ("name: line: what" for a whole line; those only where editor_lines is set: lines too long for
+// the Atari's editor); nothing, once said why, where the form cannot be told.
+std::optional<std::vector<unsigned char>> converted_text(
+    const std::string& name, std::span<const unsigned char> text, TextForm form, bool editor_lines);
 
 } // namespace harlune::cli

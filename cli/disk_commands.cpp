@@ -27,8 +27,19 @@ constexpr std::array<Option, 3> add_options{{{"-o", true}, {"--text"}, {"--form"
 // onto the disk: a PC's text converted to ATASCII where --text is given.
 struct Files {
     std::vector<std::vector<unsigned char>> bytes;
+    std::vector<std::string> wanted; // each file's own name
     std::vector<std::string> names;
     bool read = true;
+
+    // Each file that took a DOS name other than its own, said once the image is written.
+    void say_names() const
+    {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] != wanted[i]) {
+                say(escaped(wanted[i]), "written as " + names[i]);
+            }
+        }
+    }
 
     [[nodiscard]] std::vector<FileToWrite> to_write() const
     {
@@ -44,7 +55,6 @@ Files read_files(
     std::span<const std::string> paths, const std::vector<std::string>& taken, const Parsed& parsed, TextForm form)
 {
     Files files;
-    std::vector<std::string> wanted;
     for (const std::string& path : paths) {
         ReadFile read = read_file(path);
         if (read.error != 0) {
@@ -53,30 +63,28 @@ Files read_files(
             continue;
         }
         if (parsed.has("--text") && file_kind(read.bytes).kind == FileKind::pc) {
-            AtasciiText converted = to_atascii(read.bytes, form);
-            if (converted.form == "unknown") {
-                say(escaped(path),
-                    "the text has no {ATASCII} mark, and the Unicode form and plain text read it "
-                    "differently: give --form unicode or --form plain");
+            std::optional<std::vector<unsigned char>> converted = converted_text(escaped(path), read.bytes, form, true);
+            if (!converted) {
                 files.read = false;
                 continue;
             }
-            for (const TextProblem& problem : converted.problems) {
-                say(escaped(path),
-                    std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.text);
-            }
-            read.bytes = std::move(converted.atascii);
+            read.bytes = std::move(*converted);
         }
         files.bytes.push_back(std::move(read.bytes));
-        wanted.emplace_back(base_name(path));
+        files.wanted.emplace_back(base_name(path));
     }
-    files.names = dos_names(wanted, taken);
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (files.names[i] != wanted[i]) {
-            say(escaped(wanted[i]), "written as " + files.names[i]);
-        }
-    }
+    files.names = dos_names(files.wanted, taken);
     return files;
+}
+
+// The form that --form names for --text, which it is for alone.
+std::optional<TextForm> text_form(const Parsed& parsed, const Command& command)
+{
+    if (parsed.has("--form") && !parsed.has("--text")) {
+        wrong_usage(command, "--form says how --text reads a text: give both");
+        return std::nullopt;
+    }
+    return form_named(parsed, command);
 }
 
 // Writes image to path durably, replacing what is there only where replace is set.
@@ -107,7 +115,7 @@ int run_make(const Parsed& parsed)
         return wrong_usage(make_command,
             "no format " + escaped(*parsed.value("--format")) + ": the formats are dos2, dos25 and mydos");
     }
-    const std::optional<TextForm> form = form_named(parsed, make_command);
+    const std::optional<TextForm> form = text_form(parsed, make_command);
     if (!form) {
         return status_usage;
     }
@@ -125,12 +133,16 @@ int run_make(const Parsed& parsed)
         say(escaped(*output), made.error);
         return status_failed;
     }
-    return write_image(*output, made.image, false);
+    const int status = write_image(*output, made.image, false);
+    if (status == status_ok) {
+        files.say_names();
+    }
+    return status;
 }
 
 int run_add(const Parsed& parsed)
 {
-    const std::optional<TextForm> form = form_named(parsed, add_command);
+    const std::optional<TextForm> form = text_form(parsed, add_command);
     if (!form) {
         return status_usage;
     }
@@ -168,29 +180,37 @@ int run_add(const Parsed& parsed)
         return status_failed;
     }
     const std::optional<std::string> output = parsed.value("-o");
-    return output ? write_image(*output, added.image, false) : write_image(real_path(image_path), added.image, true);
+    const int status
+        = output ? write_image(*output, added.image, false) : write_image(real_path(image_path), added.image, true);
+    if (status == status_ok) {
+        files.say_names();
+    }
+    return status;
 }
 
 } // namespace
 
-const Command make_command{"make", "make -o NEW [--format dos2|dos25|mydos] [--xfd] [--text] FILE...",
+const Command make_command{"make",
+    "make -o NEW [--format dos2|dos25|mydos] [--xfd] [--text [--form unicode|plain]] FILE...",
     "a new Atari disk of the files",
     "Makes a new disk image NEW of the files, each named as DOS names a file (the new names are\n"
-    "said on standard error). Refused, with nothing written, where NEW is there already or the\n"
-    "files do not fit.\n\n"
-    "  -o NEW                 the image to make\n"
-    "  --format dos2|dos25|mydos  DOS 2.0S single density (the default), DOS 2.5 enhanced density,\n"
-    "                         or MyDOS double density\n"
-    "  --xfd                  an XFD image, without the ATR header\n"
-    "  --text                 a PC's text converted to ATASCII, by its {ATASCII} mark\n"
-    "  --form unicode|plain   with --text: read every such text in this form\n",
+    "said on standard error once it is written). Refused, with nothing written, where NEW is there\n"
+    "already or the files do not fit.\n\n"
+    "  -o NEW                     the image to make\n"
+    "  --format dos2|dos25|mydos  DOS 2.0S single density (the default), DOS 2.5 enhanced\n"
+    "                             density, or MyDOS double density\n"
+    "  --xfd                      an XFD image, without the ATR header\n"
+    "  --text                     a PC's text converted to ATASCII, by its {ATASCII} mark\n"
+    "  --form unicode|plain       with --text: read every such text in this form\n",
     make_options, 1, any_number, run_make};
 
-const Command add_command{"add", "add [-o OUT] [--text] IMAGE FILE...", "files added to an Atari disk",
+const Command add_command{"add", "add [-o OUT] [--text [--form unicode|plain]] IMAGE FILE...",
+    "files added to an Atari disk",
     "Adds the files to the disk image IMAGE, in place, or with -o into a new image OUT, leaving\n"
     "IMAGE as it was. In place, the new image is written beside IMAGE, flushed to the disk and\n"
     "renamed over it, so that a crash or a full disk leaves the old image whole. Refused, with the\n"
-    "reason, where the disk cannot take the files as DOS would write them.\n\n"
+    "reason, where the disk cannot take the files as DOS would write them. A file whose DOS name\n"
+    "is taken gets a number; the new names are said on standard error once it is written.\n\n"
     "  -o OUT                 write the new image to OUT, a name that no file has yet\n"
     "  --text                 a PC's text converted to ATASCII, by its {ATASCII} mark\n"
     "  --form unicode|plain   with --text: read every such text in this form\n",

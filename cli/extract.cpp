@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace harlune::cli {
@@ -79,12 +80,19 @@ bool written_as_file(const Node& node)
 }
 
 // The folders from DIR to the one last written into, held open, so that a tree's files go into
-// their folders without opening each again.
+// their folders without opening each again; and those that could not be entered, so that each is
+// said once, and nothing is written into it.
 class Folders {
 public:
     explicit Folders(Folder top) : top_(std::move(top)) {}
 
-    const Folder* enter(const std::string& path, int& error)
+    struct Entered {
+        const Folder* folder = nullptr; // where it could be entered
+        int error = 0; // why not, the first time that a folder on the way could not be entered
+        std::string failed; // that folder's path, from DIR
+    };
+
+    Entered enter(const std::string& path)
     {
         std::vector<std::string> parts;
         for (std::size_t start = 0; start < path.size();) {
@@ -97,15 +105,23 @@ public:
             ++same;
         }
         open_.resize(same);
-        for (std::size_t i = same; i < parts.size(); ++i) {
+        std::string entered_path;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            entered_path += (i == 0 ? "" : "/") + parts[i];
+            if (failed_.contains(entered_path)) {
+                return {};
+            }
+            if (i < same) {
+                continue;
+            }
             OpenedFolder entered = enter_folder(open_.empty() ? top_ : open_.back().second, parts[i]);
             if (entered.error != 0) {
-                error = entered.error;
-                return nullptr;
+                failed_.insert(entered_path);
+                return {nullptr, entered.error, entered_path};
             }
             open_.emplace_back(parts[i], std::move(entered.folder));
         }
-        return open_.empty() ? &top_ : &open_.back().second;
+        return {open_.empty() ? &top_ : &open_.back().second, 0, ""};
     }
 
     [[nodiscard]] const Folder& top() const { return top_; }
@@ -113,6 +129,7 @@ public:
 private:
     Folder top_;
     std::vector<std::pair<std::string, Folder>> open_;
+    std::set<std::string> failed_;
 };
 
 class Extraction {
@@ -208,21 +225,37 @@ private:
         return places;
     }
 
+    // A file written into its folder; where the folder could not be entered, that is said once, and
+    // the file is left out.
     void write(const std::string& where, const std::string& folder, const std::string& name,
         std::span<const unsigned char> bytes)
     {
-        int error = 0;
-        const Folder* into = folders_.enter(folder, error);
-        if (into != nullptr) {
-            error = write_file(*into, name, bytes, {.replace = force_, .durable = false});
+        const Folders::Entered into = entered(where, folder);
+        if (into.folder == nullptr) {
+            return;
         }
+        const int error = write_file(*into.folder, name, bytes, {.replace = force_, .durable = false});
         if (error == 0) {
             return;
         }
-        const std::string path = folders_.top().path() + "/" + (folder.empty() ? "" : folder + "/") + name;
+        const std::string path = folders_.top().path() + "/" + joined(folder, name);
         say(where,
             error == EEXIST ? escaped(path) + " exists; --force replaces it" : escaped(path) + ": " + why_not(error));
         status_ = status_failed;
+    }
+
+    Folders::Entered entered(const std::string& where, const std::string& folder)
+    {
+        Folders::Entered into = folders_.enter(folder);
+        if (into.folder == nullptr) {
+            status_ = status_failed;
+        }
+        if (into.error != 0) {
+            say(where,
+                escaped(folders_.top().path() + "/" + into.failed) + ": " + why_not(into.error)
+                    + ": nothing is written into it");
+        }
+        return into;
     }
 
     void write_node(const std::string& input, const Report& report, std::size_t index, const Place& place)
@@ -241,11 +274,7 @@ private:
             return;
         }
         if (place.name.empty()) {
-            int error = 0;
-            if (folders_.enter(place.folder, error) == nullptr) {
-                say(here, escaped(folders_.top().path() + "/" + place.folder) + ": " + why_not(error));
-                status_ = status_failed;
-            }
+            entered(here, place.folder);
             return;
         }
         write(here, place.folder, place.name, node.bytes);
@@ -295,10 +324,10 @@ const Command extract_command{"extract", "extract [-C DIR] [--text] [--unicode] 
     "every file of each input, into DIR/INPUT-NAME/",
     "Writes every file of each input as it is on the disk or in the zip under DIR/INPUT-NAME/\n"
     "(a relative input's folders kept: DIR/disks/a/game.atr/), folders as folders, names made\n"
-    "safe for any system (and never alike when case is ignored),\n"
-    "each written to a temporary name and renamed into place. Nothing is written outside DIR, and\n"
-    "no file there is replaced unless --force is given. A damaged file is written as far as it\n"
-    "could be read, and named on standard error.\n\n"
+    "safe for any system (and never alike when case is ignored), each written to a temporary\n"
+    "name and renamed into place. Nothing is written outside DIR, and no file there is replaced\n"
+    "unless --force is given. A damaged file is written as far as it could be read, and named on\n"
+    "standard error.\n\n"
     "  -C DIR      the folder to write into (made where missing; default: the current folder)\n"
     "  --text      beside each ATASCII text and listed SAVEd program, NAME.txt, as harlune converts it\n"
     "  --unicode   beside each, NAME.utf8.txt, the Unicode form (as to-unicode writes it)\n"

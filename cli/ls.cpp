@@ -112,17 +112,18 @@ std::string json_line(const std::string& input, const Report& report, std::size_
     return line + ",\"damage\":" + json_string(node.damage) + "}\n";
 }
 
-// Whether anything in the report could not be read whole, each that could not be read said.
-int read_whole(const std::string& input, const Report& report)
+// Says on standard error each thing in the report that keeps it from being read whole: an image
+// or a zip that could not be read, and the damage of each node; status_failed where anything does.
+int say_findings(const std::string& input, const Report& report)
 {
     int status = status_ok;
     for (std::size_t i = 0; i < report.nodes.size(); ++i) {
         const Node& node = report.nodes[i];
-        if (!node.error.empty()) {
-            say(where(input, report, i), node.error);
-        }
-        if (!node.error.empty() || !node.damage.empty()) {
-            status = status_failed;
+        for (const std::string* finding : {&node.error, &node.damage}) {
+            if (!finding->empty()) {
+                say(where(input, report, i), *finding);
+                status = status_failed;
+            }
         }
     }
     return status;
@@ -140,25 +141,13 @@ int run_ls(const Parsed& parsed)
             say("standard output", error_text(error));
             return status_failed;
         }
-        return read_whole(input, report);
+        return say_findings(input, report);
     });
 }
 
 int run_check(const Parsed& parsed)
 {
-    return for_each_input(parsed.operands, [](const std::string& input, const Report& report) {
-        int status = status_ok;
-        for (std::size_t i = 0; i < report.nodes.size(); ++i) {
-            const Node& node = report.nodes[i];
-            for (const std::string* finding : {&node.error, &node.damage}) {
-                if (!finding->empty()) {
-                    say(where(input, report, i), *finding);
-                    status = status_failed;
-                }
-            }
-        }
-        return status;
-    });
+    return for_each_input(parsed.operands, say_findings);
 }
 
 } // namespace
@@ -167,13 +156,15 @@ const Command ls_command{"ls", "ls [--json] INPUT...", "each input's folders and
     "Lists each input's tree: a disk image (ATR, XFD or DCM), a zip (zips and images inside it\n"
     "opened too), or any other file. A line an entry: its kind, size, date and path, a name with\n"
     "control characters escaped (\\n, \\t, \\xNN); an image's file system, and any damage, on\n"
-    "indented lines under it.\n\n"
+    "indented lines under it. What could not be read, or is damaged, is also said on standard\n"
+    "error, as check says it, with exit status 1.\n\n"
     "  --json  one JSON object a line for each entry, the input itself first (see the manual)\n",
     ls_options, 1, any_number, run_ls};
 
 const Command check_command{"check", "check INPUT...", "the damage that the readers find",
     "Reads each input as ls does and says, on standard error, each thing that is wrong: an image\n"
-    "or zip that cannot be read, and each damaged entry, a line each. Exit status 1 when anything is.\n",
+    "or zip that cannot be read, the damage of an image or zip as a whole, and each damaged entry,\n"
+    "a line each. Exit status 1 when anything is.\n",
     {}, 1, any_number, run_check};
 
 } // namespace harlune::cli

@@ -6,6 +6,7 @@
 #include "say.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <string>
@@ -17,7 +18,13 @@ namespace {
 
 constexpr std::string_view version_line = "harlune-atari " HARLUNE_VERSION "\n";
 
-constexpr Option help_option{"--help"};
+// Each subcommand's, besides its own options; -h as the program takes it.
+constexpr std::array<Option, 2> help_options{{{"--help"}, {"-h"}}};
+
+bool asks_for_help(std::string_view argument)
+{
+    return argument == "--help" || argument == "-h" || argument == "help";
+}
 
 void print(std::string_view text)
 {
@@ -34,16 +41,21 @@ std::string program_help()
         name.resize(std::max<std::size_t>(name.size(), 14), ' ');
         help += "  " + name + std::string(command->summary) + "\n";
     }
-    help += "\nharlune-atari COMMAND --help says more of each; --version gives the version.\n"
+    help += "\nharlune-atari help COMMAND, or COMMAND --help, says more of each; --version gives the version.\n"
             "Exit status: 0 when all went well, 1 when an input could not be read whole or a file\n"
             "was refused, 2 for a wrong command line.\n";
     return help;
 }
 
+std::string command_help(const Command& command)
+{
+    return "usage: harlune-atari " + std::string(command.usage) + "\n" + std::string(command.help);
+}
+
 int run_command(const Command& command, std::span<const std::string> arguments)
 {
     std::vector<Option> options(command.options.begin(), command.options.end());
-    options.push_back(help_option);
+    options.insert(options.end(), help_options.begin(), help_options.end());
     const Parsed parsed = parse_options(arguments, options);
     const std::string usage(command.usage);
     const auto hint = [&](std::string_view what) {
@@ -55,8 +67,8 @@ int run_command(const Command& command, std::span<const std::string> arguments)
     if (!parsed.error.empty()) {
         return hint(parsed.error);
     }
-    if (parsed.has(help_option.name)) {
-        print("usage: harlune-atari " + std::string(command.usage) + "\n" + std::string(command.help));
+    if (parsed.has("--help") || parsed.has("-h")) {
+        print(command_help(command));
         return status_ok;
     }
     if (parsed.operands.size() < command.least_operands) {
@@ -75,22 +87,28 @@ int run_program(const std::vector<std::string>& arguments)
         write_standard_error("usage: harlune-atari COMMAND [OPTION...] [ARGUMENT...] (see harlune-atari --help)\n");
         return status_usage;
     }
-    const std::string& first = arguments.front();
-    if (first == "--help" || first == "-h" || first == "help") {
+    // help COMMAND, as git takes it, for the command's own help.
+    const bool help = asks_for_help(arguments.front());
+    if (help && arguments.size() == 1) {
         print(program_help());
         return status_ok;
     }
-    if (first == "--version") {
+    if (arguments.front() == "--version") {
         print(version_line);
         return status_ok;
     }
+    const std::string& name = help ? arguments[1] : arguments.front();
     const auto known = commands();
     const auto command
-        = std::find_if(known.begin(), known.end(), [&](const Command* each) { return each->name == first; });
+        = std::find_if(known.begin(), known.end(), [&](const Command* each) { return each->name == name; });
     if (command == known.end()) {
-        say("no command " + escaped(first));
+        say("no command " + escaped(name));
         write_standard_error("usage: harlune-atari COMMAND [OPTION...] [ARGUMENT...] (see harlune-atari --help)\n");
         return status_usage;
+    }
+    if (help) {
+        print(command_help(**command));
+        return status_ok;
     }
     return run_command(**command, std::span(arguments).subspan(1));
 }

@@ -7,6 +7,7 @@
 #include "say.hpp"
 
 #include "basic/listing.hpp"
+#include "file_kind.hpp"
 #include "text/pc_text.hpp"
 #include "text/unicode_text.hpp"
 
@@ -26,9 +27,10 @@ struct Input {
     std::vector<unsigned char> bytes;
 };
 
+// FILE, or standard input where none is given or FILE is "-".
 std::optional<Input> read_input(const Parsed& parsed)
 {
-    const bool given = !parsed.operands.empty();
+    const bool given = !parsed.operands.empty() && parsed.operands.front() != "-";
     const std::string name = given ? escaped(parsed.operands.front()) : "standard input";
     ReadFile read = given ? read_file(parsed.operands.front()) : read_standard_input();
     if (read.error != 0) {
@@ -64,6 +66,22 @@ std::optional<BasicDialect> dialect_named(std::string_view name)
     return found == dialects.end() ? std::nullopt : std::optional(*found);
 }
 
+// What list says of a file whose bytes are plainly something other than a SAVEd program; "" for
+// one that may be one (data may be a damaged program, which the lister names the problems of).
+std::string_view not_a_program(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::text: return "not a SAVEd BASIC program but Atari text, a listing maybe: harlune converts it";
+    case FileKind::pc: return "not a SAVEd BASIC program but text for a PC already";
+    case FileKind::binary: return "not a SAVEd BASIC program but a machine-language program (a binary load file)";
+    case FileKind::image:
+        return "not a SAVEd BASIC program but a disk image: harlune-atari ls names its files, and cat gives one";
+    case FileKind::saved:
+    case FileKind::data: break;
+    }
+    return "";
+}
+
 std::string dialect_choices()
 {
     return "the dialects are \"" + std::string(dialect_name(BasicDialect::atari)) + "\" and \""
@@ -84,9 +102,19 @@ int run_list(const Parsed& parsed)
     if (!input) {
         return status_failed;
     }
+    if (const std::string_view other = not_a_program(file_kind(input->bytes).kind); !other.empty()) {
+        say(input->name, other);
+        return status_failed;
+    }
     const BasicListing listed = list_basic_program(input->bytes, asked);
     const std::string_view dialect = dialect_name(listed.dialect);
-    say(input->name, (dialect.empty() ? std::string("not listed") : std::string(dialect)) + ": " + listed.reason);
+    // Where nothing could be listed for what is wrong with it, the problems say why: the reason for
+    // a dialect, told from no keyword at all, would be no answer.
+    if (listed.listing.empty() && !listed.problems.empty()) {
+        say(input->name, "not listed: nothing of it could be listed, for the problems below");
+    } else {
+        say(input->name, (dialect.empty() ? std::string("not listed") : std::string(dialect)) + ": " + listed.reason);
+    }
     for (const BasicProblem& problem : listed.problems) {
         say(input->name,
             (problem.line < 0 ? std::string("header") : "line " + std::to_string(problem.line)) + ": " + problem.text);
@@ -105,28 +133,6 @@ int run_to_unicode(const Parsed& parsed)
     return write_result({reinterpret_cast<const unsigned char*>(unicode.data()), unicode.size()});
 }
 
-// Converts to ATASCII in the form given, saying each problem with its line and column.
-int to_atascii_of(const Input& input, TextForm form)
-{
-    const AtasciiText converted = to_atascii(input.bytes, form);
-    if (converted.form == "unknown") {
-        say(input.name,
-            "the text has no {ATASCII} mark, and the Unicode form and plain text read it differently: "
-            "give --form unicode or --form plain");
-        return status_failed;
-    }
-    for (const TextProblem& problem : converted.problems) {
-        say(input.name, std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.text);
-    }
-    return write_result(converted.atascii);
-}
-
-int run_from_unicode(const Parsed& parsed)
-{
-    const std::optional<Input> input = read_input(parsed);
-    return input ? to_atascii_of(*input, TextForm::unicode) : status_failed;
-}
-
 } // namespace
 
 std::optional<TextForm> form_named(const Parsed& parsed, const Command& command)
@@ -142,7 +148,43 @@ std::optional<TextForm> form_named(const Parsed& parsed, const Command& command)
     return std::nullopt;
 }
 
+std::optional<std::vector<unsigned char>> converted_text(
+    const std::string& name, std::span<const unsigned char> text, TextForm form, bool editor_lines)
+{
+    AtasciiText converted = to_atascii(text, form);
+    if (converted.form == "unknown") {
+        say(name,
+            "the text has no {ATASCII} mark, and the Unicode form and plain text read it differently: "
+            "give --form unicode or --form plain");
+        return std::nullopt;
+    }
+    for (const TextProblem& problem : converted.problems) {
+        // Column 0 is the whole line's.
+        if (problem.column != 0) {
+            say(name, std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " + problem.text);
+        } else if (editor_lines) {
+            say(name, std::to_string(problem.line) + ": " + problem.text);
+        }
+    }
+    return std::move(converted.atascii);
+}
+
 namespace {
+
+// The input in ATASCII, read in the form given, to standard output.
+int write_atascii(const Input& input, TextForm form, bool editor_lines)
+{
+    const std::optional<std::vector<unsigned char>> atascii
+        = converted_text(input.name, input.bytes, form, editor_lines);
+    return atascii ? write_result(*atascii) : status_failed;
+}
+
+int run_from_unicode(const Parsed& parsed)
+{
+    // The bytes back, as to-unicode had them: a line's length is no concern of theirs.
+    const std::optional<Input> input = read_input(parsed);
+    return input ? write_atascii(*input, TextForm::unicode, false) : status_failed;
+}
 
 int run_to_atari(const Parsed& parsed)
 {
@@ -151,7 +193,7 @@ int run_to_atari(const Parsed& parsed)
         return status_usage;
     }
     const std::optional<Input> input = read_input(parsed);
-    return input ? to_atascii_of(*input, *form) : status_failed;
+    return input ? write_atascii(*input, *form, true) : status_failed;
 }
 
 } // namespace
@@ -160,7 +202,8 @@ const Command list_command{"list", "list [--dialect NAME] [FILE]", "a SAVEd BASI
     "Lists a program kept with SAVE by Atari BASIC or Turbo-BASIC XL, from FILE or standard input,\n"
     "to standard output in ATASCII, as LIST writes it (harlune converts it). The dialect listed and\n"
     "why, and each problem with its line, go to standard error. Exit status 1 when nothing could\n"
-    "be listed or something could not.\n\n"
+    "be listed or something could not. A file that is plainly no such program (Atari text, a binary\n"
+    "load file, a disk image) is refused, with what it is.\n\n"
     "  --dialect NAME  list as this dialect: atari (Atari BASIC) or turbo (Turbo-BASIC XL)\n",
     list_options, 0, 1, run_list};
 
@@ -180,7 +223,7 @@ const Command to_atari_command{"to-atari", "to-atari [--form unicode|plain] [FIL
     "Unicode form where the text starts with its {ATASCII} mark, else plain text (line ends to 155,\n"
     "tabs to 127). Where the two forms would read the text differently and it has no mark, nothing\n"
     "is written until --form says which. Each replacement is said on standard error, by line and\n"
-    "column.\n\n"
+    "column, and each line too long for the Atari's editor by its line.\n\n"
     "  --form unicode|plain  read the text in this form, whatever its first line\n",
     form_options, 0, 1, run_to_atari};
 

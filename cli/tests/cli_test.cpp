@@ -7,6 +7,7 @@
 #include "basic/listing.hpp"
 #include "disk/read.hpp"
 #include "disk_model.hpp"
+#include "text/pc_text.hpp"
 #include "writer/disk_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,9 @@ TEST(CommandLine, HelpVersionAndWrongLines)
         {{"--version"}, 0, "harlune-atari " HARLUNE_VERSION "\n", ""},
         {{"extract", "--help"}, 0, "usage: harlune-atari extract [-C DIR]", ""},
         {{"to-atari", "--help"}, 0, "--form unicode|plain", ""},
+        {{"help", "extract"}, 0, "usage: harlune-atari extract [-C DIR]", ""},
+        {{"ls", "-h"}, 0, "usage: harlune-atari ls [--json] INPUT...\n", ""},
+        {{"help", "frobnicate"}, 2, "", "harlune-atari: no command frobnicate\n"},
         {{}, 2, "", "harlune-atari: no command given\nusage: "},
         {{"frobnicate"}, 2, "", "harlune-atari: no command frobnicate\n"},
         {{"ls", "--long", "x.atr"}, 2, "",
@@ -81,6 +85,10 @@ TEST(CommandLine, HelpVersionAndWrongLines)
         {{"extract", "-C"}, 2, "", "harlune-atari: extract: -C needs a value\n"},
         {{"list", "--dialect", "cobol"}, 2, "", "harlune-atari: list: no dialect cobol"},
         {{"make", "--format", "dos3", "-o", "x.atr", "y"}, 2, "", "harlune-atari: make: no format dos3"},
+        {{"make", "-o", "x.atr", "--form", "plain", "y"}, 2, "",
+            "harlune-atari: make: --form says how --text reads a text: give both\n"},
+        {{"add", "--form", "unicode", "x.atr", "y"}, 2, "",
+            "harlune-atari: add: --form says how --text reads a text: give both\n"},
     };
     for (const Case& each : cases) {
         const Ran ran = run(each.arguments);
@@ -133,6 +141,26 @@ TEST(Samples, LsShowsEachEntryOnItsOwnLine)
     EXPECT_NE(ran.out.find("text         562                    GAMES/OLD/OLD.LST\n"), std::string::npos) << ran.out;
 }
 
+// ls says on standard error what check says, so that a damaged entry is never passed over in
+// silence with exit status 1.
+TEST(Samples, LsSaysTheDamageAsCheckDoes)
+{
+    const DiskImage image = read_disk_image(read_bytes(disk("damaged.atr")));
+    std::string said = image.damage.empty() ? "" : "harlune-atari: " + disk("damaged.atr") + ": " + image.damage + "\n";
+    for (std::size_t i = 0; i < image.entries.size(); ++i) {
+        if (!image.entries[i].damage.empty()) {
+            said += "harlune-atari: " + disk("damaged.atr") + ": " + path_of(image.entries, i) + ": "
+                + image.entries[i].damage + "\n";
+        }
+    }
+    ASSERT_FALSE(said.empty()) << "the damaged sample has no damaged entry";
+    for (const std::string command : {"ls", "check"}) {
+        const Ran ran = run({command, disk("damaged.atr")});
+        EXPECT_EQ(ran.status, 1) << command;
+        EXPECT_EQ(ran.err, said) << command;
+    }
+}
+
 TEST(Samples, CatGivesOneFile)
 {
     const Ran ran = run({"cat", disk("mydos.atr"), "GAMES/OLD/OLD.LST"});
@@ -142,6 +170,39 @@ TEST(Samples, CatGivesOneFile)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
         "harlune-atari: " + disk("mydos.atr") + ": no file GAMES/NONE.LST (harlune-atari ls names them)\n");
+}
+
+// In a zip, an image is a member like any other, given as it is; a folder, or a zip inside it, is
+// no file, and is said to be none.
+TEST(Samples, CatGivesAnImageInAZipAndRefusesAFolder)
+{
+    const Scratch work;
+    const Bytes image = read_bytes(disk("dos20s.atr"));
+    const Bytes inner = stored_zip({{"a.txt", bytes_of("a\n")}});
+    write_bytes(work / "z.zip", stored_zip({{"GAME.ATR", image}, {"inner.zip", inner}, {"DOCS/", {}}}));
+    struct Case {
+        std::string input, path;
+        int status;
+        Bytes out;
+        std::string err;
+    };
+    const std::string folder = ": a folder, not a file: harlune-atari extract writes the files in it\n";
+    const std::vector<Case> cases{
+        {work / "z.zip", "GAME.ATR", 0, image, ""},
+        {work / "z.zip", "inner.zip", 1, {},
+            "harlune-atari: " + work / "z.zip"
+                + ": inner.zip: a zip, not a file: harlune-atari extract writes the files in it\n"},
+        {work / "z.zip", "inner.zip/a.txt", 0, bytes_of("a\n"), ""},
+        {work / "z.zip", "GAME.ATR/ONE.LST", 0, read_bytes(samples() / "disks/dos20s/ONE.LST"), ""},
+        {work / "z.zip", "DOCS", 1, {}, "harlune-atari: " + work / "z.zip" + ": DOCS" + folder},
+        {disk("mydos.atr"), "GAMES/OLD", 1, {}, "harlune-atari: " + disk("mydos.atr") + ": GAMES/OLD" + folder},
+    };
+    for (const Case& each : cases) {
+        const Ran ran = run({"cat", each.input, each.path});
+        EXPECT_EQ(ran.status, each.status) << each.path << ": " << ran.err;
+        EXPECT_EQ(ran.out, text_of(each.out)) << each.path;
+        EXPECT_EQ(ran.err, each.err) << each.path;
+    }
 }
 
 // The converted forms beside each file, named as the page names its downloads.
@@ -177,9 +238,12 @@ TEST(Samples, ListTheUnicodeFormAndToAtari)
     const Ran unicode = run({"to-unicode"}, {.input = every_byte});
     EXPECT_EQ(unicode.status, 0);
     EXPECT_TRUE(unicode.out.starts_with("{ATASCII}\n"));
-    const Ran back = run({"from-unicode"}, {.input = unicode.out});
+    // "-" is standard input, as FILE; and the bytes come back as they were, their first line of 155
+    // not said to be too long for the editor: a line's length is no concern of theirs.
+    const Ran back = run({"from-unicode", "-"}, {.input = unicode.out});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, every_byte);
+    EXPECT_EQ(back.err, "");
     EXPECT_EQ(run({"to-unicode"}, {.input = back.out}).out, unicode.out);
 
     // No mark, and braces that the two forms read differently: refused until --form says which.
@@ -190,6 +254,49 @@ TEST(Samples, ListTheUnicodeFormAndToAtari)
     EXPECT_NE(unknown.err.find("give --form unicode or --form plain"), std::string::npos) << unknown.err;
     EXPECT_EQ(run({"to-atari", "--form", "plain"}, {.input = text}).out, "10 PRINT \"{CLEAR}\"\x9b");
     EXPECT_EQ(run({"to-atari", "--form", "unicode"}, {.input = text}).out, "10 PRINT \"\x7d\"\x9b");
+
+    // A line too long for the Atari's editor is said by its line alone, in the library's words.
+    const std::string long_line(130, 'x');
+    const AtasciiText library = to_atascii(bytes_of(long_line), TextForm::plain);
+    ASSERT_EQ(library.problems.size(), 1U);
+    const Ran too_long = run({"to-atari", "--form", "plain"}, {.input = long_line + "\n"});
+    EXPECT_EQ(too_long.status, 0);
+    EXPECT_EQ(too_long.out, long_line + "\x9b");
+    EXPECT_EQ(too_long.err, "harlune-atari: standard input: 1: " + library.problems[0].text + "\n");
+}
+
+// list refuses what is plainly no SAVEd program, saying what it is, where it listed nothing and
+// named the problems of a header that is not there.
+TEST(Samples, ListSaysWhatIsNoProgram)
+{
+    const auto said = [](const std::string& file, const std::string& what) {
+        return "harlune-atari: " + file + ": not a SAVEd BASIC program but " + what + "\n";
+    };
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {program_file("HELLO.LST"),
+            said(program_file("HELLO.LST"), "Atari text, a listing maybe: harlune converts it")},
+        {disk("dos20s.atr"),
+            said(disk("dos20s.atr"), "a disk image: harlune-atari ls names its files, and cat gives one")},
+        {(samples() / "disks/dos20s/GAME.COM").string(),
+            said((samples() / "disks/dos20s/GAME.COM").string(), "a machine-language program (a binary load file)")},
+    };
+    for (const auto& [file, err] : cases) {
+        const Ran ran = run({"list", file});
+        EXPECT_EQ(ran.status, 1) << file;
+        EXPECT_EQ(ran.out, "") << file;
+        EXPECT_EQ(ran.err, err);
+    }
+    // Too short to be one: not listed, and its header's problem says why, rather than a dialect's
+    // reason for no keyword at all.
+    const Bytes cut{0, 0, 0};
+    const BasicListing listed = list_basic_program(cut);
+    ASSERT_EQ(listed.problems.size(), 1U);
+    const Ran ran = run({"list"}, {.input = text_of(cut)});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err,
+        "harlune-atari: standard input: not listed: nothing of it could be listed, for the problems below\n"
+        "harlune-atari: standard input: header: "
+            + listed.problems[0].text + "\n");
 }
 
 TEST(Samples, MakeAndAdd)
@@ -210,10 +317,11 @@ TEST(Samples, MakeAndAdd)
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(
         again.err, "harlune-atari: " + work / "new.atr" + ": there is a file of that name already: give a new one\n");
-    write_bytes(work / "BIG.DAT", Bytes(200000, 1));
-    const Ran big = run({"make", "-o", work / "big.atr", work / "BIG.DAT"});
+    // Its DOS name, BIG.DAT, is not said: nothing was written under it.
+    write_bytes(work / "big.dat", Bytes(200000, 1));
+    const Ran big = run({"make", "-o", work / "big.atr", work / "big.dat"});
     EXPECT_EQ(big.status, 1);
-    const FileToWrite file{"BIG.DAT", read_bytes(work / "BIG.DAT")};
+    const FileToWrite file{"BIG.DAT", read_bytes(work / "big.dat")};
     EXPECT_EQ(big.err,
         "harlune-atari: " + work / "big.atr" + ": " + make_disk({&file, 1}, DiskLayout::dos2, DiskContainer::atr).error
             + "\n");
@@ -228,6 +336,15 @@ TEST(Samples, MakeAndAdd)
     const Ran added = run({"add", work / "new.atr", program_file("TURBO.BAS")});
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_EQ(read_bytes(work / "new.atr"), read_bytes(work / "copy.atr"));
+    // Into a copy that is there already: refused, and the new file's name, NOTES1.TXT beside the
+    // disk's NOTES.TXT, is not said.
+    const Ran existing = run({"add", "-o", work / "copy.atr", work / "new.atr", work / "notes.txt"});
+    EXPECT_EQ(existing.status, 1);
+    EXPECT_EQ(existing.err,
+        "harlune-atari: " + work / "copy.atr" + ": there is a file of that name already: give a new one\n");
+    const Ran numbered = run({"add", "-o", work / "numbered.atr", work / "new.atr", work / "notes.txt"});
+    EXPECT_EQ(numbered.status, 0);
+    EXPECT_EQ(numbered.err, "harlune-atari: notes.txt: written as NOTES1.TXT\n");
     EXPECT_TRUE(temporaries(work.path()).empty());
 
     // Refused as the page refuses, with the writer's reason.
@@ -353,8 +470,10 @@ TEST_F(PosixProgram, LinksAreNotFollowed)
     fs::create_directory_symlink(work.path() / "outside", work.path() / "out/dos20s.atr");
     const Ran folder = run({"extract", "-C", work / "out", disk("dos20s.atr")});
     EXPECT_EQ(folder.status, 1);
-    EXPECT_NE(folder.err.find(work / "out/dos20s.atr" + ": a link, which is not followed\n"), std::string::npos)
-        << folder.err;
+    // Said once, of the folder, and not again for each file that it would hold.
+    EXPECT_EQ(folder.err,
+        "harlune-atari: " + disk("dos20s.atr") + ": " + work / "out/dos20s.atr"
+            + ": a link, which is not followed: nothing is written into it\n");
     EXPECT_TRUE(fs::is_empty(work.path() / "outside"));
 
     fs::remove(work.path() / "out/dos20s.atr");
