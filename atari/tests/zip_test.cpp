@@ -830,14 +830,17 @@ TEST(ZipByInfoZip, NamesEncryptedMembersAndGivesNoneOfTheirBytes)
     }
 }
 
-// zipinfo's -T gives each date as yyyymmdd.hhmmss, from the same DOS date and time.
+// zipinfo's -T gives each date as yyyymmdd.hhmmss, from the same DOS date and time. The files'
+// times are set mid-minute and to an even second, which a DOS time keeps as it is: zipinfo reads
+// Info-ZIP's own exact time where there is one, where an odd second at :59 would round up to the
+// next minute in the DOS time.
 TEST(ZipByInfoZip, GivesTheDatesThatZipinfoGives)
 {
     if (!installed("zip") || !installed("unzip")) {
         GTEST_SKIP() << "Info-ZIP's zip or unzip is not installed (Debian's packages zip and unzip)";
     }
     const Packed packed;
-    const Bytes zip = packed.zip("zip -q -r OUT .");
+    const Bytes zip = packed.zip("touch -d '1993-05-17 14:02:30' GAMES/* GAMES * && zip -q -r OUT .");
     std::map<std::string, std::string> dates;
     std::istringstream listing(packed.listing("unzip -ZT", zip));
     for (std::string line; std::getline(listing, line);) {
