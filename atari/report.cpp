@@ -161,7 +161,9 @@ private:
     void add_zip(std::string_view path, std::span<const unsigned char> bytes, std::size_t parent, std::size_t depth)
     {
         const std::size_t zip_row = report_.rows.size();
-        add_row(RowType::zip, parent, std::string(own_name(path))).answer = report_.zips.size();
+        ReportRow& zip = add_row(RowType::zip, parent, std::string(own_name(path)));
+        zip.answer = report_.zips.size();
+        zip.bytes = bytes;
         ZipArchive archive = read_zip(bytes, left_, depth);
         left_ = archive.left;
         report_.zips.push_back({archive.error, archive.damage, 0, ""});

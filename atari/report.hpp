@@ -100,7 +100,7 @@ struct ReportRow {
     // control character: a front end writes those as it shows them.
     std::string name;
     std::string modified; // "1994-06-06 15:46" where the disk or zip keeps it; else ""
-    // A file's bytes, as far as they could be read; an image's whole, for one in a zip. A view of
+    // A file's bytes, as far as they could be read; an image's or a zip's whole, for one in a zip. A view of
     // the report's own storage or of the bytes that it was given: good while both are.
     std::span<const unsigned char> bytes;
     std::string damage; // what is wrong with it, in plain words; "" when it is whole

@@ -10,30 +10,21 @@ namespace harlune::cli {
 
 namespace {
 
-// What cat says of a folder, or of a zip inside a zip, at the path asked for: each holds files
-// rather than being one (and the report keeps no bytes of such a zip).
-std::string not_a_file(const Node& node)
-{
-    if (node.type == NodeType::folder) {
-        return "a folder, not a file: harlune-atari extract writes the files in it";
-    }
-    return node.error.empty() ? "a zip, not a file: harlune-atari extract writes the files in it" : node.error;
-}
-
 int run_cat(const Parsed& parsed)
 {
     const std::string& input = parsed.operands[0];
     const std::string& path = parsed.operands[1];
     return for_each_input({&input, 1}, [&](const std::string& /*input*/, const Report& report) {
-        std::optional<std::size_t> holder;
+        std::optional<std::size_t> folder;
         for (std::size_t i = 1; i < report.nodes.size(); ++i) {
             if (path_in_input(report, i) != path) {
                 continue;
             }
             const Node& node = report.nodes[i];
-            // A file, or an image inside a zip: its bytes as they are.
-            if (node.type == NodeType::folder || node.type == NodeType::zip) {
-                holder = holder.value_or(i);
+            // A file, or an image or a zip inside a zip: its bytes as they are. A folder holds
+            // files rather than being one.
+            if (node.type == NodeType::folder) {
+                folder = folder.value_or(i);
                 continue;
             }
             if (const int error = write_standard_output(node.bytes); error != 0) {
@@ -46,8 +37,8 @@ int run_cat(const Parsed& parsed)
             }
             return status_ok;
         }
-        if (holder) {
-            say(where(input, report, *holder), not_a_file(report.nodes[*holder]));
+        if (folder) {
+            say(where(input, report, *folder), "a folder, not a file: harlune-atari extract writes the files in it");
         } else {
             say(escaped(input), "no file " + escaped(path) + " (harlune-atari ls names them)");
         }
@@ -58,10 +49,10 @@ int run_cat(const Parsed& parsed)
 } // namespace
 
 const Command cat_command{"cat", "cat INPUT PATH", "one file's bytes, to standard output",
-    "Writes the file at PATH in INPUT (as ls names it), or an image inside a zip, to standard\n"
-    "output as it is on the disk or in the zip: harlune-atari cat game.atr README.TXT | harlune.\n"
-    "A folder, or a zip inside a zip, is refused: extract writes the files in it. A damaged file\n"
-    "is written as far as it could be read, with exit status 1.\n",
+    "Writes the file at PATH in INPUT (as ls names it), or an image or a zip inside a zip, to\n"
+    "standard output as it is on the disk or in the zip: harlune-atari cat game.atr README.TXT |\n"
+    "harlune. A folder is refused: extract writes the files in it. A damaged file is written as\n"
+    "far as it could be read, with exit status 1.\n",
     {}, 2, 2, run_cat};
 
 } // namespace harlune::cli

@@ -54,9 +54,11 @@ inline constexpr std::size_t any_number = static_cast<std::size_t>(-1);
 int wrong_usage(const Command& command, std::string_view what);
 
 // Each input read whole and reported on in turn, one at a time, and handed to each, which gives
-// its status; status_failed where an input could not be read (once said why), else the worst.
-int for_each_input(
-    std::span<const std::string> inputs, const std::function<int(const std::string&, const Report&)>& each);
+// its status; status_failed where an input could not be read (once said why, and handed to
+// unread, if given, with the system's words), else the worst.
+int for_each_input(std::span<const std::string> inputs,
+    const std::function<int(const std::string&, const Report&)>& each,
+    const std::function<void(const std::string&, const std::string&)>& unread = {});
 
 // The last part of a path, as an input's folder and messages name it.
 std::string_view base_name(std::string_view path);

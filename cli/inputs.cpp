@@ -33,14 +33,18 @@ std::string_view base_name(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-int for_each_input(
-    std::span<const std::string> inputs, const std::function<int(const std::string&, const Report&)>& each)
+int for_each_input(std::span<const std::string> inputs,
+    const std::function<int(const std::string&, const Report&)>& each,
+    const std::function<void(const std::string&, const std::string&)>& unread)
 {
     int status = status_ok;
     for (const std::string& input : inputs) {
         ReadFile read = read_file(input);
         if (read.error != 0) {
             say(escaped(input), error_text(read.error));
+            if (unread) {
+                unread(input, error_text(read.error));
+            }
             status = status_failed;
             continue;
         }

@@ -129,10 +129,20 @@ int say_findings(const std::string& input, const Report& report)
     return status;
 }
 
+// An input that could not be read at all, so that a script's every input has its line.
+void unread_json_line(const std::string& input, const std::string& why)
+{
+    if (const int error = write_standard_output("{\"input\":" + json_string(input)
+            + ",\"path\":\"\",\"depth\":0,\"type\":\"unread\",\"error\":" + json_string(why) + ",\"damage\":\"\"}\n");
+        error != 0) {
+        say("standard output", error_text(error));
+    }
+}
+
 int run_ls(const Parsed& parsed)
 {
     const bool json = parsed.has("--json");
-    return for_each_input(parsed.operands, [&](const std::string& input, const Report& report) {
+    const auto each = [&](const std::string& input, const Report& report) {
         std::string text = json ? json_line(input, report, 0) : header_line(input, report.nodes.front());
         for (std::size_t i = 1; i < report.nodes.size(); ++i) {
             text += json ? json_line(input, report, i) : human_line(report, i);
@@ -142,7 +152,8 @@ int run_ls(const Parsed& parsed)
             return status_failed;
         }
         return say_findings(input, report);
-    });
+    };
+    return json ? for_each_input(parsed.operands, each, unread_json_line) : for_each_input(parsed.operands, each);
 }
 
 int run_check(const Parsed& parsed)

@@ -10,7 +10,7 @@
 //     code's name. No data.
 //   harlune_report(name, size, bytes, size): the report of a file (report.hpp): a row line for each
 //     row, then an image line for each image, a zip line for each zip, a problem line for each
-//     problem of a listing. The data: each row's bytes (but the first's) and listing, in turn.
+//     problem of a listing. The data: each row's bytes (but the first's and a zip's) and listing, in turn.
 //   harlune_read_whole(name, size, first, size): 1 when the report reads the file whole, else 0;
 //     no block.
 //   harlune_list_basic(saved, size, dialect): a listing line, problem lines. The data: the listing.
@@ -353,7 +353,9 @@ extern "C" {
     std::vector<std::span<const unsigned char>> parts;
     for (std::size_t i = 0; i < report.rows.size(); ++i) {
         const harlune::ReportRow& row = report.rows[i];
-        const std::span<const unsigned char> sent = i == 0 ? std::span<const unsigned char>() : row.bytes;
+        // Not the bytes given, nor a zip's inside a zip, whose members follow it.
+        const bool kept = i != 0 && row.type != harlune::RowType::zip;
+        const std::span<const unsigned char> sent = kept ? row.bytes : std::span<const unsigned char>();
         text += row_line(row, sent.size());
         parts.push_back(sent);
         if (row.file.listing) {

@@ -172,9 +172,9 @@ TEST(Samples, CatGivesOneFile)
         "harlune-atari: " + disk("mydos.atr") + ": no file GAMES/NONE.LST (harlune-atari ls names them)\n");
 }
 
-// In a zip, an image is a member like any other, given as it is; a folder, or a zip inside it, is
-// no file, and is said to be none.
-TEST(Samples, CatGivesAnImageInAZipAndRefusesAFolder)
+// In a zip, an image or a zip is a member like any other, given as it is; a folder is no file, and
+// is said to be none.
+TEST(Samples, CatGivesAnImageOrAZipInAZipAndRefusesAFolder)
 {
     const Scratch work;
     const Bytes image = read_bytes(disk("dos20s.atr"));
@@ -189,9 +189,7 @@ TEST(Samples, CatGivesAnImageInAZipAndRefusesAFolder)
     const std::string folder = ": a folder, not a file: harlune-atari extract writes the files in it\n";
     const std::vector<Case> cases{
         {work / "z.zip", "GAME.ATR", 0, image, ""},
-        {work / "z.zip", "inner.zip", 1, {},
-            "harlune-atari: " + work / "z.zip"
-                + ": inner.zip: a zip, not a file: harlune-atari extract writes the files in it\n"},
+        {work / "z.zip", "inner.zip", 0, inner, ""},
         {work / "z.zip", "inner.zip/a.txt", 0, bytes_of("a\n"), ""},
         {work / "z.zip", "GAME.ATR/ONE.LST", 0, read_bytes(samples() / "disks/dos20s/ONE.LST"), ""},
         {work / "z.zip", "DOCS", 1, {}, "harlune-atari: " + work / "z.zip" + ": DOCS" + folder},
@@ -374,6 +372,14 @@ TEST(Inputs, OneBadAmongMany)
         std::string::npos)
         << ran.err;
     EXPECT_EQ(lines_in(ran.err), 2U) << ran.err;
+    // With --json, each input has its line, the one that could not be opened too.
+    const Ran json = run({"ls", "--json", work / "missing.atr", disk("dos20s.atr")});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1),
+        "{\"input\":\"" + work / "missing.atr"
+            + "\",\"path\":\"\",\"depth\":0,\"type\":\"unread\",\"error\":\"No such file or "
+              "directory\",\"damage\":\"\"}\n");
+    EXPECT_NE(json.out.find("{\"input\":\"" + disk("dos20s.atr") + "\",\"path\":\"\""), std::string::npos);
 }
 
 // Names that would lead out of DIR, that a system refuses, or that differ only in case, in a zip
