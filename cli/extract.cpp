@@ -139,10 +139,12 @@ public:
     int extract(const std::string& input, const Report& report)
     {
         status_ = status_ok;
+        existing_ = {};
         const std::vector<Place> places = plan(input, report);
         for (std::size_t i = 0; i < report.nodes.size(); ++i) {
             write_node(input, report, i, places[i]);
         }
+        say_existing(input);
         return status_;
     }
 
@@ -153,6 +155,24 @@ private:
     Forms forms_;
     bool force_;
     int status_ = status_ok;
+    // The files of this input that were there already: the first's path, and how many.
+    struct Existing {
+        std::string first;
+        std::size_t count = 0;
+    } existing_;
+
+    // Once for each input, rather than a line for each of its files, which extracting it again
+    // would give by the hundred.
+    void say_existing(const std::string& input) const
+    {
+        if (existing_.count == 1) {
+            say(escaped(input), existing_.first + " exists; --force replaces it");
+        } else if (existing_.count > 1) {
+            say(escaped(input),
+                existing_.first + " and " + std::to_string(existing_.count - 1)
+                    + (existing_.count == 2 ? " other file exist" : " other files exist") + "; --force replaces them");
+        }
+    }
 
     // Each node's place: first every file's own name, then its converted forms', so that the disk's
     // own names are kept where a form's name would be alike.
@@ -238,10 +258,13 @@ private:
         if (error == 0) {
             return;
         }
-        const std::string path = folders_.top().path() + "/" + joined(folder, name);
-        say(where,
-            error == EEXIST ? escaped(path) + " exists; --force replaces it" : escaped(path) + ": " + why_not(error));
+        const std::string path = escaped(folders_.top().path() + "/" + joined(folder, name));
         status_ = status_failed;
+        if (error != EEXIST) {
+            say(where, path + ": " + why_not(error));
+        } else if (existing_.count++ == 0) {
+            existing_.first = path;
+        }
     }
 
     Folders::Entered entered(const std::string& where, const std::string& folder)

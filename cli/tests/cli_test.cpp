@@ -448,8 +448,12 @@ TEST(Existing, KeptUnlessForced)
     write_bytes(one, bytes_of("changed"));
     const Ran kept = run({"extract", "-C", out.path().string(), disk("dos20s.atr")});
     EXPECT_EQ(kept.status, 1);
-    EXPECT_NE(kept.err.find(": ONE.LST: " + one.string() + " exists; --force replaces it\n"), std::string::npos)
-        << kept.err;
+    // One line for the input, however many of its files are there.
+    const std::string start
+        = "harlune-atari: " + disk("dos20s.atr") + ": " + (out.path() / "dos20s.atr").string() + "/";
+    const std::string end = " and " + std::to_string(files_under(out.path() / "dos20s.atr").size() - 1)
+        + " other files exist; --force replaces them\n";
+    EXPECT_TRUE(kept.err.starts_with(start) && kept.err.ends_with(end) && lines_in(kept.err) == 1) << kept.err;
     EXPECT_EQ(read_bytes(one), bytes_of("changed"));
     const Ran forced = run({"extract", "-C", out.path().string(), "--force", disk("dos20s.atr")});
     EXPECT_EQ(forced.status, 0) << forced.err;
