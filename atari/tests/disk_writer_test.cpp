@@ -88,6 +88,8 @@ Sectors sectors_of(const std::vector<unsigned char>& image)
     }
     return {data, sector_size, 3 + (size - 3 * 128) / sector_size, 128};
 }
+// The view would outlive a temporary image.
+Sectors sectors_of(std::vector<unsigned char>&& image) = delete;
 
 bool is_free(const Sectors& disk, std::size_t n)
 {
@@ -606,7 +608,8 @@ TEST(DiskWriter, TakesNoEntryInADirectorySectorThatAFileHolds)
         "The disk's directory has room for 12 more files, not 13: put the others on a new disk.");
     const std::vector<NamedBytes> twelve = numbered(12, 1, "G");
     expect_added(image, twelve, "a file in sector 363");
-    const Sectors after = sectors_of(harlune::add_files(image, to_write(twelve)).image);
+    const std::vector<unsigned char> added = harlune::add_files(image, to_write(twelve)).image;
+    const Sectors after = sectors_of(added);
     EXPECT_EQ(after.sector(362)[7 * 16], 0);
     EXPECT_TRUE(std::equal(in_directory.begin(), in_directory.end(), after.sector(363).begin()));
 }
