@@ -46,7 +46,7 @@ export async function runBatch(items, page) {
         page,
         batch,
         list,
-        rows: rowQueue(view.files, started, () => page.list === list),
+        rows: rowQueue({ files: view.files, disks: view.disks }, started, () => page.list === list),
         progress: progressBar(view.progress, items.reduce((sum, { blob }) => sum + blob.size, 0), started),
         done: 0,
     };

@@ -57,13 +57,13 @@ function addEntries(run, entries) {
 function refuse(run, path, refused, isZip = false) {
     const container = { path, refused, isZip };
     run.list.containers.push(container);
-    addRow(run.rows, renderImage(container, run.page.view));
+    addRow(run.rows, renderImage(container, run.page.view), 'disks');
 }
 
 function note(run, path, said) {
     const container = { path, note: said };
     run.list.containers.push(container);
-    addRow(run.rows, renderImage(container, run.page.view));
+    addRow(run.rows, renderImage(container, run.page.view), 'disks');
 }
 
 // An item whose first chunk could not be read: its entry says why.
@@ -71,7 +71,7 @@ export function openUnread(run, item, error) {
     const entry = looseEntry(item.blob, item.path, item.modified);
     Object.assign(entry, { state: State.error, error: messageOf(error) });
     addEntries(run, [entry]);
-    addRow(run.rows, showEntry(run, entry));
+    addRow(run.rows, showEntry(run, entry), 'files');
 }
 
 // The image of rows (the image's row first) at path, with an entry for each of its files, each of
@@ -108,7 +108,7 @@ async function openImage(run, path, rows, source, modified) {
     const image = await imageOf(run, path, rows, source, modified);
     run.list.containers.push(image);
     addEntries(run, image.files);
-    addRow(run.rows, renderImage(image, run.page.view));
+    addRow(run.rows, renderImage(image, run.page.view), 'disks');
     for (const entry of image.files) {
         if (!isLive(run)) return;
         await convertWaiting(run, entry);
@@ -135,7 +135,7 @@ async function openZip(run, item, rows) {
             const entry = memberEntry(row, path(at), dateOf(row.modified) ?? item.modified);
             addEntries(run, [entry]);
             await convertIn(run, entry);
-            addRow(run.rows, showEntry(run, entry));
+            addRow(run.rows, showEntry(run, entry), 'files');
         }
     }
     if (!rows.some((row) => row.type !== 'folder' && row.type !== 'zip')) {
@@ -170,5 +170,5 @@ export async function openItem(run, item, first) {
     const entry = looseEntry(item.blob, item.path, item.modified, top);
     addEntries(run, [entry]);
     await convertIn(run, entry, first, (done) => isLive(run) && moveBar(run.progress, run.done + done));
-    addRow(run.rows, showEntry(run, entry));
+    addRow(run.rows, showEntry(run, entry), 'files');
 }

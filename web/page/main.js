@@ -31,7 +31,9 @@ function newList() {
 // The page's elements; the view's own maps from what it shows to the elements that show it; and
 // what the rows' buttons do.
 const view = {
+    list: $('list'),
     files: $('files'),
+    disks: $('disks'),
     progress: $('progress'),
     status: $('status'),
     alert: $('alert'),
@@ -100,7 +102,7 @@ function refresh() {
     const readable = entries.filter((entry) => isReadable(entry.kind) && entry.state !== State.error).length;
     view.tools.hidden = !entries.length && !containers.length;
     view.shown.textContent = readableOnly() ? `Showing ${readable} of ${counted(entries.length, 'file')}.` : '';
-    view.files.dataset.show = readableOnly() ? 'readable' : 'all';
+    view.list.dataset.show = readableOnly() ? 'readable' : 'all';
     offerZips(page.list, readableOnly(), view, say);
 }
 
@@ -169,6 +171,7 @@ function clear() {
     page.list = newList();
     revokeAll();
     view.files.replaceChildren();
+    view.disks.replaceChildren();
     view.progress.hidden = true;
     view.alert.hidden = true;
     say('The list is empty.');

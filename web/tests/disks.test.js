@@ -402,22 +402,22 @@ eachBrowser((browser, name) => {
         const deep = zipSync({ 'deep.atr': readFileSync(join(disks, 'deep.atr')) });
         await drop(tab, [['STREAMED.ZIP', streamed], ['LOCKED.ZIP', locked], ['CRC.ZIP', crc], ['MAC.ZIP', mac], ['DEEP.ZIP', deep]]);
         await tab.waitForFunction(() => document.getElementById('status').textContent, { timeout: 240000 });
-        const rows = await tab.$$eval('#files > li', (found) => found.map((li) => [li.dataset.name, li.dataset.state]));
-        // In the order of their names, as every drop is.
-        assert.deepEqual(rows, [
-            ['CRC.ZIP/BAD.LST', 'damaged'], ['DEEP.ZIP/deep.atr', 'read'], ['LOCKED.ZIP/HELLO.LST', 'damaged'],
-            ['MAC.ZIP', 'note'], ['MAC.ZIP/HELLO.LST', 'converted'],
+        const rows = (group) => tab.$$eval(`${group} > li`, (found) => found.map((li) => [li.dataset.name, li.dataset.state]));
+        // In the order of their names, as every drop is: the files, then the disks and zips.
+        assert.deepEqual(await rows('#files'), [
+            ['CRC.ZIP/BAD.LST', 'damaged'], ['LOCKED.ZIP/HELLO.LST', 'damaged'], ['MAC.ZIP/HELLO.LST', 'converted'],
             ['STREAMED.ZIP/HELLO.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/A.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/B.LST', 'converted'],
         ]);
-        const said = (at) => tab.$eval(`#files > li[data-name="${at}"] > p`, (p) => p.textContent);
+        assert.deepEqual(await rows('#disks'), [['DEEP.ZIP/deep.atr', 'read'], ['MAC.ZIP', 'note']]);
+        const said = (at) => tab.$eval(`.list li[data-name="${at}"] > p`, (p) => p.textContent);
         assert.match(await said('LOCKED.ZIP/HELLO.LST'), /^This file is damaged\. It is encrypted, so it is not unpacked\. Nothing of it could be read/);
         assert.equal(await tab.$$eval('#files > li[data-name="LOCKED.ZIP/HELLO.LST"] a[download]', (links) => links.length), 0);
         assert.match(await said('CRC.ZIP/BAD.LST'), /^This file is damaged\. Its bytes are not the ones that were zipped, as their check sum \(CRC-32\) is [0-9A-F]{8} where the zip gives/);
         assert.match(await said('MAC.ZIP'), /^Left out 2 files that macOS adds to the zips that it makes/);
         // Each folder's row shows its own name at its depth, and the file at the bottom is text.
-        const bottom = '#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
+        const bottom = '#disks > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
         assert.deepEqual(await tab.$eval(bottom, (li) => [li.dataset.name, li.dataset.depth, li.dataset.state]), ['DEEP.LST', '32001', 'converted']);
-        assert.equal(await tab.evaluate(() => document.querySelectorAll('#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li[data-state="folder"]').length), 32000);
+        assert.equal(await tab.evaluate(() => document.querySelectorAll('#disks > li[data-name="DEEP.ZIP/deep.atr"] .files > li[data-state="folder"]').length), 32000);
         // The page still answers: a file dropped now is converted.
         await drop(tab, [['AFTER.LST', hello]]);
         await tab.waitForSelector('#files > li[data-name="AFTER.LST"][data-state="converted"]');

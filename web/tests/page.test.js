@@ -402,7 +402,7 @@ eachBrowser((browser, name) => {
         await tab.evaluate(() => window.release());
         await tab.waitForFunction(() => window.drawn.includes('SLOW.LST'));
         assert.deepEqual(await tab.evaluate(() => ({
-            rows: [...document.querySelectorAll('#files li')].map((li) => li.dataset.name),
+            rows: [...document.querySelectorAll('#list li')].map((li) => li.dataset.name),
             status: document.getElementById('status').textContent,
             kept: window.made.filter((url) => !window.freed.includes(url)),
         })), { rows: [], status: 'The list is empty.', kept: [] });
