@@ -8,7 +8,8 @@ import { named } from './atari.js';
 import { dateOf, heldBy, partsBelow, refusal } from './images.js';
 import { addRow, moveBar } from './pace.js';
 import { firstChunk, whole } from './reading.js';
-import { renderEntry, renderImage } from './rows.js';
+import { foldWhenMany, fewDisks, isDrawn, renderImage } from './disk-rows.js';
+import { renderEntry } from './rows.js';
 
 /**
  * A batch as it runs (batch.js): the page (see main.js), the batch (its entries, and how many of
@@ -22,8 +23,10 @@ export const isLive = ({ page, batch, list }) => page.current === batch && page.
 
 const toolsOf = (run) => ({ ...run.page.tools, take: run.list.take });
 
-// The entry's row, drawn; or, where that fails, the row of its error.
+// The entry's row, drawn; or, where that fails, the row of its error. A disk's file has no row
+// until its disk is first unfolded.
 function showEntry(run, entry) {
+    if (entry.image && !isDrawn(run.page.view, entry.image)) return undefined;
     try {
         return renderEntry(entry, run.page.view);
     } catch (error) {
@@ -108,7 +111,10 @@ async function openImage(run, path, rows, source, modified) {
     const image = await imageOf(run, path, rows, source, modified);
     run.list.containers.push(image);
     addEntries(run, image.files);
-    addRow(run.rows, renderImage(image, run.page.view), 'disks');
+    const { view } = run.page;
+    const disks = ++run.list.disks;
+    addRow(run.rows, renderImage(image, view, { open: disks <= fewDisks }), 'disks');
+    if (disks === fewDisks + 1) foldWhenMany(run.list.containers, view);
     for (const entry of image.files) {
         if (!isLive(run)) return;
         await convertWaiting(run, entry);

@@ -432,15 +432,16 @@ eachBrowser((browser, name) => {
         await tab.setViewport({ width: 320, height: 640 });
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 
-        // Tab reaches the pickers, the filter, Clear and Make a disk, then the disk's zip, Add files and
-        // its first program's listing, which Enter downloads.
+        // Tab reaches the pickers, the status's counts, the search, the filter, Clear and Make a disk,
+        // then the disk's zip, its files' fold, Add files and its first program's listing, which
+        // Enter downloads.
         const focused = [];
-        for (let presses = 0; presses < 8; ++presses) {
+        for (let presses = 0; presses < 12; ++presses) {
             await tab.keyboard.press('Tab');
             focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
         }
-        assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk',
-            'Zip its 4 converted files as basic.atr.zip', 'Add files to this disk', 'Download HELLO.BAS.LST']);
+        assert.deepEqual(focused, ['pick', 'pick-folder', '4 of 4 converted', '3 of them listed from SAVEd BASIC', 'search', 'readable-only', 'clear', 'make-disk',
+            'Zip its 4 converted files as basic.atr.zip', 'Files', 'Add files to this disk', 'Download HELLO.BAS.LST']);
         const path = await download(downloads, () => tab.keyboard.press('Enter'));
         assert.ok(readFileSync(path).equals(program('HELLO.LST')));
         assert.deepEqual(requests, []);
