@@ -6,7 +6,7 @@ import { button, counted, element, grouped, sentence } from './dom.js';
 import { State } from './entries.js';
 import { imageFound, isFiltering, shows, showsContainer } from './filter.js';
 import { atDepth, renderEntry, unaffected } from './rows.js';
-import { drawnName } from './spelt-names.js';
+import { drawnName, spokenName } from './spelt-names.js';
 
 // More disks than this in the list, and each starts folded, and those that started unfolded fold.
 export const fewDisks = 4;
@@ -18,6 +18,7 @@ function folderRow({ name, depth, damage }) {
     row.dataset.name = name;
     atDepth(row, depth);
     row.dataset.state = damage ? State.damaged : 'folder';
+    row.setAttribute('aria-label', `${spokenName(name)}, folder${damage ? ', damaged' : ''}`);
     const shown = element('strong');
     shown.append(...drawnName(`${name}/`));
     row.append(shown, ' ', element('span', 'folder'),
@@ -45,7 +46,14 @@ export function unfold(image, view, open, { touched = false } = {}) {
     if (open && !disk.drawn) drawFiles(image, view, disk);
     disk.inside.hidden = !open;
     disk.toggle.setAttribute('aria-expanded', String(open));
+    disk.row.setAttribute('aria-label', `${image.path}, ${disk.about}, ${open ? 'unfolded' : 'folded'}`);
 }
+
+/** The disks' rows, as the keys of the list (row-keys.js) fold them. */
+export const diskKeys = (view) => ({
+    isOpen: (row) => view.rowImages.get(row) && view.images.get(view.rowImages.get(row)).open,
+    fold: (row, open) => unfold(view.rowImages.get(row), view, open, { touched: true }),
+});
 
 // Folds the disks that started unfolded, as the list comes to hold more than a few.
 export function foldWhenMany(containers, view) {
@@ -96,7 +104,8 @@ export function filterContainer(container, view) {
 }
 
 /**
- * A disk image's row (view.images keeps its parts, view.zipPlaces the place of its zip), folded
+ * A disk image's row (view.images keeps its parts, view.rowImages the image of the row,
+ * view.zipPlaces the place of its zip), folded
  * unless open; or the row of a disk image or a zip that was not read, or of a zip's note.
  */
 export function renderImage(image, view, { open = true } = {}) {
@@ -105,12 +114,14 @@ export function renderImage(image, view, { open = true } = {}) {
     row.append(element('strong', image.path), ' ');
     view.images.set(image, { row });
     if (image.refused) {
+        row.setAttribute('aria-label', `${image.path}, not read`);
         row.dataset.state = State.error;
         row.append(element('span', 'not read'), element('p', image.refused));
         filterContainer(image, view);
         return row;
     }
     if (image.note) {
+        row.setAttribute('aria-label', `${image.path}, zip`);
         row.dataset.state = 'note';
         row.append(element('span', 'zip'), element('p', image.note));
         filterContainer(image, view);
@@ -124,13 +135,15 @@ export function renderImage(image, view, { open = true } = {}) {
     const adding = element('div', '', 'actions');
     adding.append(toggle, button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
     const matches = element('span');
-    row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`), matches);
+    const about = `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`;
+    row.append(element('span', about), matches);
     if (image.damage) row.append(element('p', `The image itself is damaged. ${sentence(image.damage)} Its files below are what could be read.`));
     row.append(zipPlace, adding);
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);
     row.append(inside);
-    view.images.set(image, { row, inside, toggle, matches, rows: [], drawn: false, open: false, touched: false });
+    view.images.set(image, { row, inside, toggle, matches, about, rows: [], drawn: false, open: false, touched: false });
+    view.rowImages.set(row, image);
     unfold(image, view, open);
     filterFiles(image, view);
     return row;

@@ -11,6 +11,8 @@ import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
 import { isFiltering, kindsFound } from './filter.js';
 import { filterList } from './finding.js';
+import { diskKeys } from './disk-rows.js';
+import { rowKeys } from './row-keys.js';
 import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { offerZips } from './offers.js';
 import { openPreview, previewPanel, putPreviewAway } from './preview-panel.js';
@@ -51,12 +53,16 @@ const view = {
     rows: new WeakMap(),
     // Each disk image's place for its zip.
     zipPlaces: new WeakMap(),
-    // Each disk image's and container's row, and a disk's folding (disk-rows.js).
+    // Each disk image's and container's row, and a disk's folding (disk-rows.js); and the image
+    // of each disk's row.
     images: new WeakMap(),
+    rowImages: new WeakMap(),
     // What the list shows (filter.js); wordOf is given once the Atari module has started.
     filter: { query: '', readable: false, only: '', wordOf: () => '', found: new Set() },
     // The Atari module, for the library's words, once started.
     atari: undefined,
+    // The list's keys (row-keys.js), once started.
+    keys: undefined,
     // The preview's panel, and the entry it shows.
     preview: previewPanel(document),
     act: {
@@ -117,6 +123,7 @@ function showFiltered() {
     const shown = filterList(page.list, view);
     view.shown.textContent = isFiltering(filter) ? `Showing ${grouped(shown)} of ${counted(page.list.entries.length, 'file')}.` : '';
     view.showAll.hidden = !filter.only && !filter.query;
+    view.keys?.keep();
 }
 
 // The list as the filter shows it, and its zips, which follow "text and BASIC only".
@@ -262,6 +269,7 @@ async function start() {
     $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));
     $('clear').addEventListener('click', clear);
     view.readableOnly.addEventListener('change', refresh);
+    view.keys = rowKeys(view.list, diskKeys(view));
     view.search.addEventListener('input', showFiltered);
     view.showAll.addEventListener('click', () => showOnly(''));
     const words = new Map();

@@ -17,6 +17,17 @@ function problemList(problems) {
     return shown;
 }
 
+// Each state, in the words of a row's name, which a screen reader says of it.
+const stateWords = {
+    [State.waiting]: 'waiting',
+    [State.converted]: 'converted',
+    [State.listed]: 'listed from SAVEd BASIC',
+    [State.flagged]: 'not converted',
+    [State.empty]: 'empty',
+    [State.damaged]: 'damaged',
+    [State.error]: 'could not be read',
+};
+
 // What an entry's row says, and the links and buttons it offers, by its state.
 function contents(entry, { act, atari }, previewed) {
     const { names, size, state } = entry;
@@ -79,6 +90,7 @@ export function renderEntry(entry, view) {
     row.dataset.kind = about ? 'none' : entry.kind ?? 'none';
     row.dataset.readable = String(isReadable(entry.kind) && !about);
     row.hidden = !shows(view.filter, entry);
+    row.setAttribute('aria-label', [...new Set([spokenName(entry.shown), about ?? kind, stateWords[entry.state]])].filter(Boolean).join(', '));
     const box = element('div', '', 'actions');
     box.append(...actions, ...extras.flatMap((extra) => extra.actions));
     const name = element('strong');

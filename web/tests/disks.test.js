@@ -433,15 +433,26 @@ eachBrowser((browser, name) => {
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 
         // Tab reaches the pickers, the status's counts, the search, the filter, Clear and Make a disk,
-        // then the disk's zip, its files' fold, Add files and its first program's listing, which
-        // Enter downloads.
+        // then the list, once, on the disk's row, then the preview opened in its first program's row.
         const focused = [];
-        for (let presses = 0; presses < 12; ++presses) {
+        for (let presses = 0; presses < 10; ++presses) {
             await tab.keyboard.press('Tab');
-            focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            focused.push(await tab.evaluate(() => {
+                const at = document.activeElement;
+                return at.id || (at.tagName === 'LI' ? at.getAttribute('aria-label') : at.textContent);
+            }));
         }
         assert.deepEqual(focused, ['pick', 'pick-folder', '4 of 4 converted', '3 of them listed from SAVEd BASIC', 'search', 'readable-only', 'clear', 'make-disk',
-            'Zip its 4 converted files as basic.atr.zip', 'Files', 'Add files to this disk', 'Download HELLO.BAS.LST']);
+            'basic.atr, Atari DOS 2 (2.0S or 2.5) disk, single density, 4 files, unfolded', 'preview-close']);
+        // The disk's actions, then its first program's row and its listing, which Enter downloads.
+        await tab.focus(row('basic.atr'));
+        const reached = [];
+        for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'Escape', 'ArrowDown', 'ArrowRight']) {
+            await tab.keyboard.press(key);
+            reached.push(await tab.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent));
+        }
+        assert.deepEqual(reached, ['Zip its 4 converted files as basic.atr.zip', 'Files on basic.atr', 'Add files to this disk: basic.atr',
+            'basic.atr, Atari DOS 2 (2.0S or 2.5) disk, single density, 4 files, unfolded', 'HELLO.BAS, SAVEd BASIC program, listed from SAVEd BASIC', 'Download HELLO.BAS.LST']);
         const path = await download(downloads, () => tab.keyboard.press('Enter'));
         assert.ok(readFileSync(path).equals(program('HELLO.LST')));
         assert.deepEqual(requests, []);

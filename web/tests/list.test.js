@@ -155,6 +155,79 @@ eachBrowser((browser, name) => {
         assert.deepEqual((await shownRows(tab))[0].slice(1), ['EMPTY.TXT', 'ONE.LST', 'MANY.LST', 'GAME.BAS', 'GAME.COM']);
     });
 
+    test('the list is one tab stop, a row at a time, with each row\'s actions reached by the arrow keys, and each row named', async (t) => {
+        const { tab } = await openPage(browser, page);
+        await drop(tab, [['dos20s.atr', disk('dos20s.atr')], ['GAME.COM', Uint8Array.from([255, 255, 0, 32, 1, 32, 155, 127])], ['HELLO.LST', program('HELLO.LST')]]);
+        await settled(tab);
+        await tab.click('#preview-close');
+        const focused = () => tab.evaluate(() => {
+            const at = document.activeElement;
+            return at.id || (at.tagName === 'LI' ? at.getAttribute('aria-label') : at.textContent);
+        });
+        const labels = await tab.$$eval('.list .files > li', (rows) => rows.map((li) => li.getAttribute('aria-label')));
+        assert.deepEqual(labels, ['GAME.COM, machine-language program, not converted', 'HELLO.LST, Atari text, converted',
+            'dos20s.atr, Atari DOS 2 (2.0S or 2.5) disk, single density, 5 files, unfolded',
+            'EMPTY.TXT, empty', 'ONE.LST, data, not text, not converted', 'MANY.LST, Atari text, converted',
+            'GAME.BAS, data, not text, not converted', 'GAME.COM, machine-language program, not converted']);
+        // Tab comes to the list once, on the row last used (closing the preview put the focus back on
+        // its row's Preview button), and leaves it with the next press.
+        await tab.focus('#make-disk');
+        const stops = [];
+        for (let presses = 0; presses < 3; ++presses) {
+            await tab.keyboard.press('Tab');
+            stops.push(await focused());
+        }
+        assert.deepEqual(stops.slice(0, 2), ['Zip all 2 converted files as harlune.zip', labels[1]]);
+        assert.equal(await tab.evaluate(() => document.getElementById('list').contains(document.activeElement)), false);
+        await tab.focus('.list .files > li');
+        // Down goes through every row, End to the last, Home to the first.
+        const visited = [await focused()];
+        for (let presses = 1; presses < labels.length; ++presses) {
+            await tab.keyboard.press('ArrowDown');
+            visited.push(await focused());
+        }
+        assert.deepEqual(visited, labels);
+        await tab.keyboard.press('Home');
+        assert.equal(await focused(), labels[0]);
+        await tab.keyboard.press('End');
+        assert.equal(await focused(), labels.at(-1));
+        // Right reaches each action of the row in turn; Escape goes back to the row.
+        await tab.focus('li[data-name="HELLO.LST"]');
+        const actions = await tab.$$eval('li[data-name="HELLO.LST"] > .actions > :is(a, button)', (found) => found.map((each) => each.textContent));
+        const reached = [];
+        for (const _ of actions) {
+            await tab.keyboard.press('ArrowRight');
+            reached.push(await focused());
+        }
+        assert.deepEqual(reached, actions);
+        assert.deepEqual(actions, ['Download HELLO.LST.txt', 'Preview', 'Download HELLO.LST.utf8.txt', 'To Atari']);
+        await tab.keyboard.press('Home');
+        assert.equal(await focused(), actions[0]);
+        await tab.keyboard.press('Escape');
+        assert.equal(await focused(), labels[1]);
+        // Enter opens the preview of a file's row, and folds or unfolds a disk's; Left folds, Right unfolds.
+        await tab.keyboard.press('Enter');
+        await tab.waitForFunction(() => document.activeElement.id === 'preview-title');
+        await tab.focus('li[data-name="dos20s.atr"]');
+        const folding = () => tab.evaluate(() => [document.activeElement.getAttribute('aria-label').split(', ').at(-1),
+            document.querySelector('li[data-name="dos20s.atr"] > ul').checkVisibility()]);
+        for (const [key, state] of [['Enter', ['folded', false]], ['ArrowRight', ['unfolded', true]], ['ArrowLeft', ['folded', false]]]) {
+            await tab.keyboard.press(key);
+            assert.deepEqual(await folding(), state, key);
+        }
+        // The accessibility tree names each row.
+        if (name !== 'chromium') return t.skip(`${name === 'firefox' ? 'Puppeteer reads no accessibility tree over WebDriver BiDi' : 'WebDriver reads no accessibility tree'}`);
+        const tree = await tab.accessibility.snapshot({ interestingOnly: false });
+        const named = [];
+        const walk = (node) => {
+            if (node.role === 'listitem' && node.name) named.push(node.name);
+            node.children?.forEach(walk);
+        };
+        walk(tree);
+        const shown = await tab.$$eval('.list .files > li', (rows) => rows.filter((li) => li.checkVisibility()).map((li) => li.getAttribute('aria-label')));
+        assert.deepEqual(named.filter((each) => shown.includes(each)), shown);
+    });
+
     test('no accessibility violation searched, folded, unfolded and with a count\'s rows, at 320 px, light and dark', async () => {
         const { tab } = await openPage(browser, page);
         await tab.setViewport({ width: 320, height: 640 });

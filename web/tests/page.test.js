@@ -276,14 +276,18 @@ eachBrowser((browser, name) => {
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 
         // Tab reaches the pickers, the status's counts, the search, the filter, Clear and Make a disk,
-        // then the download, which Enter starts.
+        // then the list, once, on its first row, then the preview opened in that row; the row's
+        // download, which Enter starts.
         const focused = [];
         for (let presses = 0; presses < 10; ++presses) {
             await tab.keyboard.press('Tab');
-            focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            focused.push(await tab.evaluate(() => {
+                const at = document.activeElement;
+                return at.id || (at.tagName === 'LI' ? at.getAttribute('aria-label') : at.textContent);
+            }));
         }
         assert.deepEqual(focused, ['pick', 'pick-folder', '1 of 2 converted', '1 not text', 'search', 'readable-only', 'clear', 'make-disk',
-            'Download LISTING.LST.txt', 'Preview']);
+            'LISTING.LST, Atari text, converted', 'preview-close']);
         await tab.evaluate(() => document.querySelector('li a[download]').focus());
         const path = await download(downloads, () => tab.keyboard.press('Enter'));
         assert.ok(readFileSync(path).equals(nativeConversion(listing)));
