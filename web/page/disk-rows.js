@@ -4,7 +4,7 @@
 // says how many of them the filter shows.
 import { button, counted, element, grouped, sentence } from './dom.js';
 import { State } from './entries.js';
-import { imageFound, isFiltering, shows, showsContainer } from './filter.js';
+import { imageFound, isFiltering, searchIndex, showsContainer, showsEach } from './filter.js';
 import { atDepth, renderEntry, unaffected } from './rows.js';
 import { drawnName, spokenName } from './spelt-names.js';
 
@@ -69,13 +69,12 @@ export function filterFiles(image, view) {
     const disk = view.images.get(image);
     const filtering = isFiltering(filter);
     const diskFound = imageFound(filter, image);
-    let count = 0;
-    for (const entry of image.files) count += Number(shows(filter, entry, diskFound));
+    const shown = showsEach(filter, image.files, disk.index, diskFound);
+    const count = shown.filter(Boolean).length;
     if (disk.row.hidden !== (filtering && count === 0)) disk.row.hidden = !disk.row.hidden;
     const matches = count < image.files.length ? `, ${grouped(count)} shown` : '';
     if (disk.matches.textContent !== matches) disk.matches.textContent = matches;
     if (disk.drawn) {
-        const shown = image.files.map((entry) => shows(filter, entry, diskFound));
         // A folder shows while a file that it holds does, or while nothing is filtered.
         const folders = [];
         const seen = new Set();
@@ -142,7 +141,7 @@ export function renderImage(image, view, { open = true } = {}) {
     const inside = element('ul', '', 'files');
     inside.setAttribute('aria-label', `Files on ${image.path}`);
     row.append(inside);
-    view.images.set(image, { row, inside, toggle, matches, about, rows: [], drawn: false, open: false, touched: false });
+    view.images.set(image, { row, inside, toggle, matches, about, index: searchIndex(image.files), rows: [], drawn: false, open: false, touched: false });
     view.rowImages.set(row, image);
     unfold(image, view, open);
     filterFiles(image, view);

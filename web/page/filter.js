@@ -56,8 +56,27 @@ export function shows(filter, entry, imageFound = undefined) {
     if (readable && !(isReadable(entry.kind) && entry.state !== State.error)) return false;
     if (only && !inCount[only](entry)) return false;
     if (!query || found.has(entry.kind) || (imageFound ?? Boolean(entry.image && pathFound(entry.image, query)))) return true;
-    entry.searched ??= entry.shown.toLowerCase();
-    return entry.searched.includes(query);
+    return entry.shown.toLowerCase().includes(query);
+}
+
+/**
+ * What a search looks in for each of a disk's files, made once: their names in lower case, and
+ * their kinds, apart from the entries, whose look-ups cost more.
+ * @typedef {{ names: string[], kinds: string[] }} SearchIndex
+ */
+export const searchIndex = (files) => ({ names: files.map((entry) => entry.shown.toLowerCase()), kinds: files.map((entry) => entry.kind) });
+
+/**
+ * Whether each of a disk's files is shown, as shows() tells; index is theirs (searchIndex), which
+ * serves alone where only the words searched for filter them.
+ * @param {Filter} filter
+ * @param {SearchIndex} index
+ */
+export function showsEach(filter, files, index, imageFound) {
+    const { query, readable, only, found } = filter;
+    if (readable || only) return files.map((entry) => shows(filter, entry, imageFound));
+    if (!query || imageFound) return index.names.map(() => true);
+    return index.names.map((name, at) => found.has(index.kinds[at]) || name.includes(query));
 }
 
 // Whether the disk image's name holds the words searched for.

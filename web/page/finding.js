@@ -8,8 +8,7 @@ import { shows } from './filter.js';
 // How many of the list's files the filter shows.
 export function filterList(list, view) {
     let shown = 0;
-    for (const entry of list.entries) {
-        if (entry.image) continue;
+    for (const entry of list.loose) {
         const visible = shows(view.filter, entry);
         shown += Number(visible);
         const row = view.rows.get(entry);

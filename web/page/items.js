@@ -53,6 +53,7 @@ export async function convertWaiting(run, entry) {
 
 function addEntries(run, entries) {
     run.list.entries.push(...entries);
+    run.list.loose.push(...entries.filter((entry) => !entry.image));
     run.batch.entries.push(...entries);
 }
 

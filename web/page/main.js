@@ -24,12 +24,12 @@ const previewBytes = 64 * 1024;
 /** @returns {any} the page's element of that id */
 const $ = (id) => document.getElementById(id);
 
-// The list: its entries, its disk images and refused zips (containers), how many of those are
-// disks read, and the place of the names
+// The list: its entries, those of them that no disk holds (loose), its disk images and refused
+// zips (containers), how many of those are disks read, and the place of the names
 // that its downloads take (take gives them), the zip of all first.
 function newList() {
     const place = namePlace();
-    return { entries: [], containers: [], disks: 0, place, take: (wanted) => takeNames(page.tools.atari, place, wanted), zipName: '' };
+    return { entries: [], loose: [], containers: [], disks: 0, place, take: (wanted) => takeNames(page.tools.atari, place, wanted), zipName: '' };
 }
 
 // The page's elements; the view's own maps from what it shows to the elements that show it; and

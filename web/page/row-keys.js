@@ -1,10 +1,11 @@
-// The list from the keyboard, in the way of ARIA's treegrid: each row is one tab stop (the one
-// last used, or the first shown), and its downloads and buttons are reached from it by the arrow
-// keys. Up and Down move from row to row, Home and End to the first and the last; Right unfolds a
-// folded disk, or else reaches the row's first action; Left folds an unfolded disk, or goes to the
-// disk that holds the row; Enter unfolds or folds a disk, or opens a file's preview. Among a row's
-// actions, Left and Right move, Home and End go to the first and the last, Up and Down to the rows
-// around, and Escape back to the row.
+// The list from the keyboard, in the way of ARIA's treegrid: the list is one tab stop, on the row
+// last used or else the first shown, and a row's downloads and buttons are reached from it by the
+// arrow keys. Up and Down move from row to row, Home and End to the first and the last; Right
+// unfolds a folded disk, or else reaches the row's first action; Left folds an unfolded disk, or
+// goes to the disk that holds the row; Enter unfolds or folds a disk, or opens a file's preview,
+// or where it has none reaches the row's first action without pressing it. Among a row's actions,
+// Left and Right move, Home and End go to the first and the last, Up and Down to the rows around,
+// and Escape back to the row.
 
 // A row: each entry's, folder's, disk's and container's, at any depth.
 const rowSelector = '.list .files > li';
@@ -24,7 +25,7 @@ const isShown = (list, row) => Boolean(row && list.contains(row) && !row.closest
 
 // The tab stop kept on a row that shows: the one that holds it, or else the first shown.
 function keepTabStop(stop) {
-    if (!isShown(stop.list, stop.row)) takeTabStop(stop, shownRows(stop.list)[0]);
+    if (!isShown(stop.list, stop.row)) takeTabStop(stop, [...stop.list.querySelectorAll(rowSelector)].find((row) => isShown(stop.list, row)));
 }
 
 // Rows and actions added to the list join no tab order of their own.
@@ -61,9 +62,11 @@ function onRow(stop, row, key, { fold, isOpen }) {
     case 'End': return focusRow(stop, rows.at(-1));
     case 'ArrowRight': return isOpen(row) === false ? fold(row, true) : actions[0]?.focus();
     case 'ArrowLeft': return isOpen(row) === true ? fold(row, false) : focusRow(stop, parent);
-    case 'Enter':
+    case 'Enter': {
         if (isOpen(row) !== undefined) return fold(row, !isOpen(row));
-        return (actions.find((action) => action.matches('[aria-controls="preview-section"]')) ?? actions[0])?.click();
+        const preview = actions.find((action) => action.matches('[aria-controls="preview-section"]'));
+        return preview ? preview.click() : actions[0]?.focus();
+    }
     default: return 'unhandled';
     }
 }

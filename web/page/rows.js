@@ -6,7 +6,6 @@ import { shows } from './filter.js';
 import { dialectChoices } from './dialects.js';
 import { State } from './entries.js';
 import { textForms } from './forms.js';
-import { isReadable } from './kinds.js';
 import { drawnName, spokenName } from './spelt-names.js';
 
 export const unaffected = 'The other files are not affected.';
@@ -88,7 +87,6 @@ export function renderEntry(entry, view) {
     if (entry.image) atDepth(row, entry.depth);
     row.dataset.state = entry.state;
     row.dataset.kind = about ? 'none' : entry.kind ?? 'none';
-    row.dataset.readable = String(isReadable(entry.kind) && !about);
     row.hidden = !shows(view.filter, entry);
     row.setAttribute('aria-label', [...new Set([spokenName(entry.shown), about ?? kind, stateWords[entry.state]])].filter(Boolean).join(', '));
     const box = element('div', '', 'actions');

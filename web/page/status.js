@@ -3,10 +3,10 @@ import { counted, grouped } from './dom.js';
 import { countKeys, inCount } from './filter.js';
 
 // The status's counts, each { text, only }, only the key of the rows that it shows, if any; and
-// the rest of what it says. refused: { images, zips } not opened; zippable: the files that the zip of all holds; abandoned:
-// the files of a batch that a newer one superseded before they were read. A text for a PC is
-// counted apart from the files not converted, with what To Atari made of it: making those is what
-// the person dropped them for.
+// the rest of what it says. refused: { images, zips } not opened; zippable: the files that the
+// zip of all holds; abandoned: the files of a batch that a newer one superseded before they were
+// read. A text for a PC is counted apart from the files not converted, with what To Atari made of
+// it: making those is what the person dropped them for.
 export function summaryParts(entries, { refused, zippable, abandoned = 0 }) {
     const count = Object.fromEntries(countKeys.map((key) => [key, 0]));
     for (const entry of entries) for (const key of countKeys) if (inCount[key](entry)) ++count[key];
