@@ -1,14 +1,14 @@
 // One item of a pick or drop, opened: the report of it (atari-files.js) gives a zip's members, a
 // disk image's files or a loose file, and each is converted in turn. Each row is shown as soon as
-// it is ready.
+// it is ready; a disk's files' rows once it is first unfolded.
 import { readWhole, report } from './atari-files.js';
 import { messageOf } from './dom.js';
 import { State, convertEntry, diskEntry, looseEntry, memberEntry, yields } from './entries.js';
 import { named } from './atari.js';
+import { foldWhenMany, fewDisks, isDrawn, renderImage } from './disk-rows.js';
 import { dateOf, heldBy, partsBelow, refusal } from './images.js';
 import { addRow, moveBar } from './pace.js';
 import { firstChunk, whole } from './reading.js';
-import { foldWhenMany, fewDisks, isDrawn, renderImage } from './disk-rows.js';
 import { renderEntry } from './rows.js';
 
 /**

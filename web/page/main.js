@@ -5,17 +5,17 @@ import { loadAtari, named } from './atari.js';
 import { forgetNames, namePlace, takeNames } from './atari-names.js';
 import { runBatch } from './batch.js';
 import { loadConverter } from './convert.js';
+import { diskKeys } from './disk-rows.js';
 import { button, counted, grouped, messageOf, revokeAll, sentence } from './dom.js';
 import { State, convertEntry, isZippable, listAgain, pathOf } from './entries.js';
-import { copyUnicode, toAtari, unicodeOf } from './forms.js';
-import { dropped, picked } from './inputs.js';
 import { isFiltering, kindsFound } from './filter.js';
 import { filterList } from './finding.js';
-import { diskKeys } from './disk-rows.js';
-import { rowKeys } from './row-keys.js';
+import { copyUnicode, toAtari, unicodeOf } from './forms.js';
+import { dropped, picked } from './inputs.js';
 import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { offerZips } from './offers.js';
 import { openPreview, previewPanel, putPreviewAway } from './preview-panel.js';
+import { rowKeys } from './row-keys.js';
 import { renderEntry } from './rows.js';
 import { drawnName } from './spelt-names.js';
 import { summaryParts } from './status.js';
@@ -25,8 +25,8 @@ const previewBytes = 64 * 1024;
 const $ = (id) => document.getElementById(id);
 
 // The list: its entries, those of them that no disk holds (loose), its disk images and refused
-// zips (containers), how many of those are disks read, and the place of the names
-// that its downloads take (take gives them), the zip of all first.
+// zips (containers), how many of those are disks read, and the place of the names that its
+// downloads take (take gives them), the zip of all first.
 function newList() {
     const place = namePlace();
     return { entries: [], loose: [], containers: [], disks: 0, place, take: (wanted) => takeNames(page.tools.atari, place, wanted), zipName: '' };
