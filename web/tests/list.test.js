@@ -83,7 +83,7 @@ eachBrowser((browser, name) => {
         const cases = [
             ['many', [['MANY.LST'], ...Array.from({ length: 5 }, (_, at) => [`DISK00${at}.ATR`])], 6, ', 1 shown'],
             // A folder shows while a file that it holds does.
-            ['old', [['SpartaDOS.atr', 'GAMES', 'GAMES/OLD'.split('/').pop(), 'OLD.LST']], 1, ', 1 shown'],
+            ['old', [['SpartaDOS.atr', 'GAMES', 'OLD', 'OLD.LST']], 1, ', 1 shown'],
             // A kind's words: the SAVEd programs.
             ['saved basic', [['TEXTSCRL.BAS']], 1, undefined],
             ['nothing like it', [], 0, undefined],
@@ -93,8 +93,7 @@ eachBrowser((browser, name) => {
                 document.getElementById('search').value = '';
             });
             await typeInSearch(tab, query);
-            const shown = (await shownRows(tab)).map((row) => (row[0] === 'SpartaDOS.atr' ? row : row.slice(0, 1)));
-            assert.deepEqual(shown.filter((row) => row[0] !== 'SpartaDOS.atr' || row.length > 1 || query === 'old'), rows, query);
+            assert.deepEqual(await shownRows(tab), rows, query);
             assert.equal(await tab.$eval('#shown', (span) => span.textContent), `Showing ${count} of ${total} files.`, query);
             if (counted) assert.equal(await tab.$eval(`li[data-name="${rows.at(-1)[0]}"] > span:nth-of-type(2)`, (span) => span.textContent), counted);
         }
