@@ -1,7 +1,7 @@
 // A big drop found in a second, in each browser: loose files apart from the disks, disks that fold
 // (folded from the start when more than a few are listed, their rows drawn when first unfolded),
-// the search box, the status's counts that show just their rows, and a drop of a few hundred
-// disks that keeps answering.
+// the search box, the status's counts that show just their rows, a drop of a few hundred disks
+// that keeps answering, the list as one tab stop with its rows named, and axe-core in each state.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
