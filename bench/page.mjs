@@ -1,11 +1,16 @@
 // The page's benchmark (not a test): conversion speed of each WebAssembly module in Chromium
 // beside the native program's in the same run; one 1 MiB file from being picked to its download
 // being ready, beside a floor page that only reads the file and links it; many small files and
-// 400 disk images dropped at once, to the status that follows the last row; the page's size and
+// 400 disk images dropped at once, to the status that follows the last row; big drops of disks
+// that the library's writer made here (427 as the census had, and 4,000 of 64 files each), to the
+// last row, each keystroke of a search in them, and the page's script heap; the page's size and
 // its time to be ready. Prints the range over the runs.
 //
-//   node bench/page.mjs [RUNS]
+//   node bench/page.mjs [RUNS] [--vs PAGE]
 //
+// With --vs, the drops are made in PAGE too (another build's harlune.html), in turn with this one
+// in each round, and their times given side by side as ratios; the drop of 4,000 disks is left
+// out there, since a page that draws every row of it takes minutes.
 // after `cmake --workflow --preset release` and `cmake --workflow --preset web`, and, for the
 // native paths in memory, `cmake --build --preset bench`.
 import { execFileSync } from 'node:child_process';
@@ -13,9 +18,13 @@ import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, sta
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
+import { makeDisk } from '../web/page/atari-disks.js';
+import { loadAtari } from '../web/page/atari.js';
 import { launch, openPage } from '../web/tests/browsers.js';
 
 const runs = Number(process.argv[2] ?? 5);
+const before = process.argv[3] === '--vs' ? process.argv[4] : undefined;
 const root = new URL('../', import.meta.url).pathname;
 const page = join(root, 'build/web/harlune.html');
 const native = join(root, 'build/release/harlune');
@@ -132,12 +141,59 @@ function timeDrop(count, kind) {
         return done;
     })();
 }
+// Big drops: disks made by the library's writer through the formats' module, a few kinds told
+// apart by their files' names and each dropped many times under names of its own; each file a
+// numbered listing of a line or two.
+const atari = await loadAtari(deflateRawSync(readFileSync(join(root, 'build/web/web/harlune-atari.wasm'))).toString('base64'));
+async function bigDisk(kind, files) {
+    const listing = (at) => Buffer.from(`${at * 10} PRINT "DISK ${kind} FILE ${at}"\x9b${at % 3 ? '' : '20 REM ANOTHER LINE\x9b'}`, 'latin1');
+    const { error, image } = await makeDisk(atari, Array.from({ length: files }, (_, at) => ({
+        name: `K${kind}F${String(at).padStart(2, '0')}.${at % 4 ? 'LST' : 'TXT'}`, bytes: listing(at), text: false })));
+    if (error) throw new Error(error);
+    return Buffer.from(image).toString('base64');
+}
+const bigDrops = { census: { images: 427, files: 15 }, big: { images: 4000, files: 64 } };
+for (const drop of Object.values(bigDrops)) drop.kinds = await Promise.all(Array.from({ length: 8 }, (_, kind) => bigDisk(kind, drop.files)));
+
+// The drop of count images, made of kinds, in the page: milliseconds to the status after the last
+// row; then, for each keystroke of a search, milliseconds from the keystroke to its rows drawn
+// (the frame after), where the page has a search box.
+function timeBigDrop(kinds, count, typed) {
+    return (async () => {
+        const frame = () => new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
+        const status = document.getElementById('status');
+        const transfer = new DataTransfer();
+        const images = kinds.map((base64) => new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))]));
+        for (let index = 0; index < count; ++index) transfer.items.add(new File([images[index % images.length]], `DISK${String(index).padStart(5, '0')}.ATR`));
+        const start = performance.now();
+        const listed = new Promise((resolve) => new MutationObserver((_, observer) => {
+            if (status.textContent) {
+                observer.disconnect();
+                resolve(performance.now() - start);
+            }
+        }).observe(status, { childList: true, characterData: true, subtree: true }));
+        document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        const drop = await listed;
+        await frame();
+        const search = document.getElementById('search');
+        const keys = [];
+        for (let at = 1; search && at <= typed.length; ++at) {
+            const pressed = performance.now();
+            search.value = typed.slice(0, at);
+            search.dispatchEvent(new Event('input'));
+            await frame();
+            keys.push(performance.now() - pressed);
+        }
+        return { drop, keys };
+    })();
+}
+
 const samples = join(scratch, 'samples');
 execFileSync(sampleWriter, [samples]);
 const sampleImage = readFileSync(join(samples, 'disks/dos20s.atr')).toString('base64');
 const drops = [['files', 250], ['files', 1000], ['files', 4000], ['disk images', 400]];
 
-const figures = { native: [], simd: [], scalar: [], pick: [], floor: [], ready: [], paths: {}, drops: {} };
+const figures = { native: [], simd: [], scalar: [], pick: [], floor: [], ready: [], paths: {}, drops: {}, big: {}, before: {} };
 const picksPerRound = 7;
 const dropsPerRound = 3;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
@@ -171,18 +227,42 @@ try {
         figures.pick.push(median(picks.pick));
         figures.floor.push(median(picks.floor));
 
-        // Each drop in turn, each in a fresh tab, the median of several a round.
+        // Each drop in turn, each in a fresh tab, the median of several a round; with --vs, in the
+        // page before too, in turn.
         const times = {};
+        const timesBefore = {};
         for (let turn = 0; turn < dropsPerRound; ++turn) {
             for (const [kind, count] of drops) {
-                const { tab: dropTab } = await openPage(browser, page, (image) => {
-                    window.sampleImage = image;
-                }, sampleImage);
-                (times[`${count} ${kind}`] ??= []).push(await dropTab.evaluate(timeDrop, count, kind === 'disk images' ? 'image' : 'text'));
-                await dropTab.close();
+                for (const [shown, into] of [[page, times], ...(before ? [[before, timesBefore]] : [])]) {
+                    const { tab: dropTab } = await openPage(browser, shown, (image) => {
+                        window.sampleImage = image;
+                    }, sampleImage);
+                    (into[`${count} ${kind}`] ??= []).push(await dropTab.evaluate(timeDrop, count, kind === 'disk images' ? 'image' : 'text'));
+                    await dropTab.close();
+                }
             }
         }
         for (const [what, each] of Object.entries(times)) (figures.drops[what] ??= []).push(median(each));
+        for (const [what, each] of Object.entries(timesBefore)) (figures.before[what] ??= []).push(median(each));
+
+        // Each big drop once a round, in a fresh tab; a search typed a key at a time.
+        for (const [what, { images, kinds }] of Object.entries(bigDrops)) {
+            const { tab: dropTab } = await openPage(browser, page);
+            const { drop, keys } = await dropTab.evaluate(timeBigDrop, kinds, images, 'k3f1');
+            // The script heap once the drop is listed and searched, in MiB.
+            const heap = (await dropTab.metrics()).JSHeapUsedSize / (1 << 20);
+            const big = (figures.big[what] ??= { drop: [], key: [], slowest: [], heap: [] });
+            big.drop.push(drop);
+            big.key.push(median(keys));
+            big.slowest.push(Math.max(...keys));
+            big.heap.push(heap);
+            await dropTab.close();
+            if (!before || images > 1000) continue;
+            const { tab: beforeTab } = await openPage(browser, before);
+            (figures.before[`${images} disk images of ${bigDrops[what].files} files`] ??= []).push((await beforeTab.evaluate(timeBigDrop, kinds, images, '')).drop);
+            (figures.drops[`${images} disk images of ${bigDrops[what].files} files`] ??= []).push(drop);
+            await beforeTab.close();
+        }
     }
 } finally {
     await browser.browser.close();
@@ -203,4 +283,12 @@ console.log(`1 MiB from picking to its download being ready, the median of ${pic
 for (const [what, times] of Object.entries(figures.drops)) console.log(`${what} dropped, to the status after the last row, the median of ${dropsPerRound} a round: ${range(times)} ms`);
 const many = (count) => figures.drops[`${count} files`];
 console.log(`4000 files against 1000: ${range(many(4000).map((time, run) => time / many(1000)[run]), 2)} times`);
+for (const [what, { drop, key, slowest, heap }] of Object.entries(figures.big)) {
+    const { images, files } = bigDrops[what];
+    console.log(`${images} disk images of ${files} files (${images * files} files) dropped, to the status after the last row: ${range(drop)} ms; a search keystroke to its rows drawn, the median of 4: ${range(key, 1)} ms, the slowest ${range(slowest, 1)} ms; script heap ${range(heap)} MiB`);
+}
+for (const [what, times] of Object.entries(figures.before)) {
+    const now = figures.drops[what];
+    console.log(`${what} dropped, this page against the page before: ${range(now)} ms against ${range(times)} ms, ${range(now.map((time, run) => time / times[run]), 2)} of its time`);
+}
 console.log(`page: ${(statSync(page).size / 1024).toFixed(1)} KiB, ready ${range(figures.ready, 0)} ms after navigation`);

@@ -46,11 +46,12 @@ export async function runBatch(items, page) {
         page,
         batch,
         list,
-        rows: rowQueue(view.files, started, () => page.list === list),
+        rows: rowQueue({ files: view.files, disks: view.disks }, started, () => page.list === list),
         progress: progressBar(view.progress, items.reduce((sum, { blob }) => sum + blob.size, 0), started),
         done: 0,
     };
-    if (view.status.textContent) view.status.textContent = '';
+    view.summary.textContent = '';
+    view.said.textContent = '';
     try {
         // The zip of all is named first, so that no file takes its name.
         if (!run.list.zipName) [run.list.zipName] = await run.list.take([{ name: 'harlune.zip' }]);

@@ -1,14 +1,15 @@
 // One item of a pick or drop, opened: the report of it (atari-files.js) gives a zip's members, a
 // disk image's files or a loose file, and each is converted in turn. Each row is shown as soon as
-// it is ready.
+// it is ready; a disk's files' rows once it is first unfolded.
 import { readWhole, report } from './atari-files.js';
 import { messageOf, sentence } from './dom.js';
 import { State, convertEntry, diskEntry, looseEntry, memberEntry, yields } from './entries.js';
 import { named } from './atari.js';
+import { foldWhenMany, fewDisks, isDrawn, renderImage } from './disk-rows.js';
 import { dateOf, heldBy, partsBelow, refusal } from './images.js';
 import { addRow, moveBar } from './pace.js';
 import { firstChunk, whole } from './reading.js';
-import { renderEntry, renderImage } from './rows.js';
+import { renderEntry } from './rows.js';
 
 /**
  * A batch as it runs (batch.js): the page (see main.js), the batch (its entries, and how many of
@@ -22,8 +23,10 @@ export const isLive = ({ page, batch, list }) => page.current === batch && page.
 
 const toolsOf = (run) => ({ ...run.page.tools, take: run.list.take });
 
-// The entry's row, drawn; or, where that fails, the row of its error.
+// The entry's row, drawn; or, where that fails, the row of its error. A disk's file has no row
+// until its disk is first unfolded.
 function showEntry(run, entry) {
+    if (entry.image && !isDrawn(run.page.view, entry.image)) return undefined;
     try {
         return renderEntry(entry, run.page.view);
     } catch (error) {
@@ -50,6 +53,7 @@ export async function convertWaiting(run, entry) {
 
 function addEntries(run, entries) {
     run.list.entries.push(...entries);
+    run.list.loose.push(...entries.filter((entry) => !entry.image));
     run.batch.entries.push(...entries);
 }
 
@@ -57,13 +61,13 @@ function addEntries(run, entries) {
 function refuse(run, path, refused, isZip = false) {
     const container = { path, refused, isZip };
     run.list.containers.push(container);
-    addRow(run.rows, renderImage(container, run.page.view));
+    addRow(run.rows, renderImage(container, run.page.view), 'disks');
 }
 
 function note(run, path, said) {
     const container = { path, note: said };
     run.list.containers.push(container);
-    addRow(run.rows, renderImage(container, run.page.view));
+    addRow(run.rows, renderImage(container, run.page.view), 'disks');
 }
 
 // An item whose first chunk could not be read: its entry says why.
@@ -71,7 +75,7 @@ export function openUnread(run, item, error) {
     const entry = looseEntry(item.blob, item.path, item.modified);
     Object.assign(entry, { state: State.error, error: messageOf(error) });
     addEntries(run, [entry]);
-    addRow(run.rows, showEntry(run, entry));
+    addRow(run.rows, showEntry(run, entry), 'files');
 }
 
 // The image of rows (the image's row first) at path, with an entry for each of its files, each of
@@ -108,7 +112,10 @@ async function openImage(run, path, rows, source, modified) {
     const image = await imageOf(run, path, rows, source, modified);
     run.list.containers.push(image);
     addEntries(run, image.files);
-    addRow(run.rows, renderImage(image, run.page.view));
+    const { view } = run.page;
+    const disks = ++run.list.disks;
+    addRow(run.rows, renderImage(image, view, { open: disks <= fewDisks }), 'disks');
+    if (disks === fewDisks + 1) foldWhenMany(run.list.containers, view);
     for (const entry of image.files) {
         if (!isLive(run)) return;
         await convertWaiting(run, entry);
@@ -135,7 +142,7 @@ async function openZip(run, item, rows) {
             const entry = memberEntry(row, path(at), dateOf(row.modified) ?? item.modified);
             addEntries(run, [entry]);
             await convertIn(run, entry);
-            addRow(run.rows, showEntry(run, entry));
+            addRow(run.rows, showEntry(run, entry), 'files');
         }
     }
     if (!rows.some((row) => row.type !== 'folder' && row.type !== 'zip')) {
@@ -170,5 +177,5 @@ export async function openItem(run, item, first) {
     const entry = looseEntry(item.blob, item.path, item.modified, top);
     addEntries(run, [entry]);
     await convertIn(run, entry, first, (done) => isLive(run) && moveBar(run.progress, run.done + done));
-    addRow(run.rows, showEntry(run, entry));
+    addRow(run.rows, showEntry(run, entry), 'files');
 }

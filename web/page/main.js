@@ -5,46 +5,64 @@ import { loadAtari, named } from './atari.js';
 import { forgetNames, namePlace, takeNames } from './atari-names.js';
 import { runBatch } from './batch.js';
 import { loadConverter } from './convert.js';
-import { counted, messageOf, revokeAll, sentence } from './dom.js';
+import { diskKeys } from './disk-rows.js';
+import { button, counted, grouped, messageOf, revokeAll, sentence } from './dom.js';
 import { State, convertEntry, isZippable, listAgain, pathOf } from './entries.js';
+import { isFiltering, kindsFound } from './filter.js';
+import { filterList } from './finding.js';
 import { copyUnicode, toAtari, unicodeOf } from './forms.js';
 import { dropped, picked } from './inputs.js';
-import { isReadable } from './kinds.js';
 import { closeDiskPanel, diskPanel, diskSources, planAddedFiles, planNewDisk } from './make-disk.js';
 import { offerZips } from './offers.js';
 import { openPreview, previewPanel, putPreviewAway } from './preview-panel.js';
+import { rowKeys } from './row-keys.js';
 import { renderEntry } from './rows.js';
 import { drawnName } from './spelt-names.js';
-import { summary } from './status.js';
+import { summaryParts } from './status.js';
 
 const previewBytes = 64 * 1024;
 /** @returns {any} the page's element of that id */
 const $ = (id) => document.getElementById(id);
 
-// The list: its entries, its disk images and refused zips (containers), and the place of the names
-// that its downloads take (take gives them), the zip of all first.
+// The list: its entries, those of them that no disk holds (loose), its disk images and refused
+// zips (containers), how many of those are disks read, and the place of the names that its
+// downloads take (take gives them), the zip of all first.
 function newList() {
     const place = namePlace();
-    return { entries: [], containers: [], place, take: (wanted) => takeNames(page.tools.atari, place, wanted), zipName: '' };
+    return { entries: [], loose: [], containers: [], disks: 0, place, take: (wanted) => takeNames(page.tools.atari, place, wanted), zipName: '' };
 }
 
 // The page's elements; the view's own maps from what it shows to the elements that show it; and
 // what the rows' buttons do.
 const view = {
+    list: $('list'),
     files: $('files'),
+    disks: $('disks'),
     progress: $('progress'),
     status: $('status'),
+    summary: $('summary'),
+    said: $('said'),
     alert: $('alert'),
     tools: $('list-tools'),
     readableOnly: $('readable-only'),
+    search: $('search'),
     shown: $('shown'),
+    showAll: $('show-all'),
     zip: $('zip'),
     // Each entry's row.
     rows: new WeakMap(),
     // Each disk image's place for its zip.
     zipPlaces: new WeakMap(),
+    // Each disk image's and container's row, and a disk's folding (disk-rows.js); and the image
+    // of each disk's row.
+    images: new WeakMap(),
+    rowImages: new WeakMap(),
+    // What the list shows (filter.js); wordOf is given once the Atari module has started.
+    filter: { query: '', readable: false, only: '', wordOf: () => '', found: new Set() },
     // The Atari module, for the library's words, once started.
     atari: undefined,
+    // The list's keys (row-keys.js), once started.
+    keys: undefined,
     // The preview's panel, and the entry it shows.
     preview: previewPanel(document),
     act: {
@@ -72,8 +90,9 @@ const page = {
     finish,
 };
 
+// A message, beside the status's summary, after a blank.
 const say = (text) => {
-    view.status.textContent = text;
+    view.said.textContent = text && ` ${text}`;
 };
 const readableOnly = () => view.readableOnly.checked;
 
@@ -95,13 +114,32 @@ async function showPreview(entry, { focus = false } = {}) {
     openPreview(view.preview, entry, view.rows.get(entry), bytes, { title, names: page.names, focus });
 }
 
+// The list as the filter shows it: each keystroke in the search box.
+function showFiltered() {
+    const { filter } = view;
+    filter.readable = readableOnly();
+    filter.query = view.search.value.trim().toLowerCase();
+    filter.found = kindsFound(filter, page.tools.atari.schema.enums.get('FileKind').keys());
+    const shown = filterList(page.list, view);
+    view.shown.textContent = isFiltering(filter) ? `Showing ${grouped(shown)} of ${counted(page.list.entries.length, 'file')}.` : '';
+    view.showAll.hidden = !filter.only && !filter.query;
+    view.keys?.keep();
+}
+
+// The list as the filter shows it, and its zips, which follow "text and BASIC only".
 function refresh() {
     const { entries, containers } = page.list;
-    const readable = entries.filter((entry) => isReadable(entry.kind) && entry.state !== State.error).length;
     view.tools.hidden = !entries.length && !containers.length;
-    view.shown.textContent = readableOnly() ? `Showing ${readable} of ${counted(entries.length, 'file')}.` : '';
-    view.files.dataset.show = readableOnly() ? 'readable' : 'all';
+    showFiltered();
     offerZips(page.list, readableOnly(), view, say);
+}
+
+// Just the rows of one of the status's counts; or, with '', every row again, the search emptied.
+function showOnly(only) {
+    view.filter.only = only;
+    if (!only) view.search.value = '';
+    refresh();
+    (only ? view.showAll : view.search).focus();
 }
 
 // The status: what became of the list's files, as they are now; abandoned, the files of a batch
@@ -113,15 +151,25 @@ function sayCounts(abandoned) {
         images: containers.filter((each) => each.refused && !each.isZip).length,
         zips: containers.filter((each) => each.refused && each.isZip).length,
     };
-    say(summary(entries, { refused, zippable, abandoned }));
+    const { told, rest } = summaryParts(entries, { refused, zippable, abandoned });
+    view.summary.replaceChildren(...told.flatMap(({ text, only }, at) => [at ? ', ' : '',
+        only ? countButton(text, only) : text]), rest);
+    view.said.textContent = '';
+}
+
+// A count of the status, which shows just its rows.
+function countButton(text, only) {
+    const made = button(text, () => showOnly(only), `Show only these: ${text}`);
+    made.className = 'count';
+    return made;
 }
 
 function finish(batch, abandoned) {
     refresh();
     sayCounts(abandoned);
     // The first preview is a listing or a text, never a program, where none is open.
-    const first = batch.entries.find((entry) => entry.state === State.listed
-        || (entry.state === State.converted && entry.kind === 'text'));
+    const first = batch.entries.find((entry) => view.rows.has(entry) && (entry.state === State.listed
+        || (entry.state === State.converted && entry.kind === 'text')));
     if (first && !view.preview.entry) showPreview(first).catch(report);
 }
 
@@ -169,9 +217,12 @@ function clear() {
     page.list = newList();
     revokeAll();
     view.files.replaceChildren();
+    view.disks.replaceChildren();
     view.progress.hidden = true;
     view.alert.hidden = true;
-    say('The list is empty.');
+    view.filter.only = '';
+    view.summary.textContent = 'The list is empty.';
+    say('');
     putPreviewAway(view.preview);
     closeDiskPanel(page.disk);
     refresh();
@@ -218,6 +269,14 @@ async function start() {
     $('make-disk').addEventListener('click', () => planNewDisk(page.disk, diskSources(page.list.entries)).catch(report));
     $('clear').addEventListener('click', clear);
     view.readableOnly.addEventListener('change', refresh);
+    view.keys = rowKeys(view.list, diskKeys(view));
+    view.search.addEventListener('input', showFiltered);
+    view.showAll.addEventListener('click', () => showOnly(''));
+    const words = new Map();
+    view.filter.wordOf = (kind) => {
+        if (!words.has(kind)) words.set(kind, named(page.tools.atari, 'FileKind', kind).shown);
+        return words.get(kind);
+    };
     listenForFiles();
     document.documentElement.dataset.module = converter.path;
     $('needs').hidden = true;

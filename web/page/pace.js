@@ -12,18 +12,25 @@ function due(drawn, started) {
     return now - drawn >= Math.max(addEvery, (now - started) / 10);
 }
 
-// Rows waiting to join the list (an element), added together when due; the first at once. They
-// join it only while kept() says so: a list cleared meanwhile takes none.
-export const rowQueue = (list, started, kept) => ({ list, started, kept, waiting: document.createDocumentFragment(), added: -Infinity });
+// Rows waiting to join the lists (elements, by group: the loose files, and the disks and zips),
+// added together when due; the first at once. They join them only while kept() says so: a list
+// cleared meanwhile takes none.
+export const rowQueue = (lists, started, kept) => ({
+    lists,
+    started,
+    kept,
+    waiting: Object.fromEntries(Object.keys(lists).map((group) => [group, document.createDocumentFragment()])),
+    added: -Infinity,
+});
 
-export function addRow(queue, row) {
-    queue.waiting.append(row);
+export function addRow(queue, row, group) {
+    queue.waiting[group].append(row);
     if (due(queue.added, queue.started)) flushRows(queue);
 }
 
 export function flushRows(queue) {
     if (!queue.kept()) return;
-    queue.list.append(queue.waiting);
+    for (const [group, list] of Object.entries(queue.lists)) list.append(queue.waiting[group]);
     queue.added = performance.now();
 }
 

@@ -1,20 +1,31 @@
-// The rows of the list: an entry's name, size and kind, a message, and the actions that its state
-// allows; a disk image's row, with a row for each of its folders and files.
+// The row of an entry of the list: its name, size and kind, a message, and the actions that its
+// state allows. A disk image's own row is disk-rows.js's.
 import { named } from './atari.js';
 import { button, counted, element, ended, link, revokeIn, sentence, sizeText } from './dom.js';
+import { shows } from './filter.js';
 import { dialectChoices } from './dialects.js';
 import { State } from './entries.js';
 import { textForms } from './forms.js';
-import { isReadable } from './kinds.js';
 import { drawnName, spokenName } from './spelt-names.js';
 
-const unaffected = 'The other files are not affected.';
+export const unaffected = 'The other files are not affected.';
 
 function problemList(problems) {
     const shown = element('ul', '', 'problems');
     shown.append(...problems.map(({ line, text }) => element('li', line < 0 ? sentence(text) : `In line ${line}, ${ended(text)}`)));
     return shown;
 }
+
+// Each state, in the words of a row's name, which a screen reader says of it.
+const stateWords = {
+    [State.waiting]: 'waiting',
+    [State.converted]: 'converted',
+    [State.listed]: 'listed from SAVEd BASIC',
+    [State.flagged]: 'not converted',
+    [State.empty]: 'empty',
+    [State.damaged]: 'damaged',
+    [State.error]: 'could not be read',
+};
 
 // What an entry's row says, and the links and buttons it offers, by its state.
 function contents(entry, { act, atari }, previewed) {
@@ -76,7 +87,8 @@ export function renderEntry(entry, view) {
     if (entry.image) atDepth(row, entry.depth);
     row.dataset.state = entry.state;
     row.dataset.kind = about ? 'none' : entry.kind ?? 'none';
-    row.dataset.readable = String(isReadable(entry.kind) && !about);
+    row.hidden = !shows(view.filter, entry);
+    row.setAttribute('aria-label', [...new Set([spokenName(entry.shown), about ?? kind, stateWords[entry.state]])].filter(Boolean).join(', '));
     const box = element('div', '', 'actions');
     box.append(...actions, ...extras.flatMap((extra) => extra.actions));
     const name = element('strong');
@@ -88,55 +100,7 @@ export function renderEntry(entry, view) {
 }
 
 // A disk's row at its depth, which the style indents by: its own name alone is shown.
-function atDepth(row, depth) {
+export function atDepth(row, depth) {
     row.dataset.depth = String(depth);
     row.style.setProperty('--depth', String(depth));
-}
-
-// A folder's row, and a disk image's, say 'damaged' and 'error' as an entry's do, and else
-// 'folder' and 'read'. A folder shows its own name at its depth.
-function folderRow({ name, depth, damage }) {
-    const row = element('li');
-    row.dataset.name = name;
-    atDepth(row, depth);
-    row.dataset.state = damage ? State.damaged : 'folder';
-    const shown = element('strong');
-    shown.append(...drawnName(`${name}/`));
-    row.append(shown, ' ', element('span', 'folder'),
-        ...(damage ? [element('p', `This folder is damaged. ${sentence(damage)} ${unaffected}`)] : []));
-    return row;
-}
-
-// A disk image's row: what it is, the place of its zip (which view.zipPlaces keeps), and a row for
-// each of its folders and files in tree order; or why it was not read; or, for a zip, what was
-// left out of it. Its files' rows are the entries' own.
-export function renderImage(image, view) {
-    const row = element('li', '', 'image');
-    row.dataset.name = image.path;
-    row.append(element('strong', image.path), ' ');
-    if (image.refused) {
-        row.dataset.state = State.error;
-        row.append(element('span', 'not read'), element('p', image.refused));
-        return row;
-    }
-    if (image.note) {
-        row.dataset.state = 'note';
-        row.append(element('span', 'zip'), element('p', image.note));
-        return row;
-    }
-    const zipPlace = element('div', '', 'actions zip');
-    view.zipPlaces.set(image, zipPlace);
-    row.dataset.state = 'read';
-    // Adding is offered only where the writer can add; elsewhere the row says why not.
-    const adding = image.cannotAdd ? element('p', sentence(image.cannotAdd), 'cannot-add') : element('div', '', 'actions');
-    if (!image.cannotAdd) adding.append(button('Add files to this disk', () => view.act.addFiles(image), `Add files to this disk: ${image.path}`));
-    row.append(element('span', `${image.fileSystem} disk, ${image.density}, ${counted(image.files.length, 'file')}`));
-    if (image.damage) row.append(element('p', `The image itself is damaged. ${sentence(image.damage)} Its files below are what could be read.`));
-    row.append(zipPlace, adding);
-    const inside = element('ul', '', 'files');
-    inside.setAttribute('aria-label', `Files on ${image.path}`);
-    let file = 0;
-    inside.append(...image.rows.slice(1).map((each) => (each.type === 'folder' ? folderRow(each) : renderEntry(image.files[file++], view))));
-    row.append(inside);
-    return row;
 }

@@ -424,22 +424,22 @@ eachBrowser((browser, name) => {
         const deep = zipSync({ 'deep.atr': readFileSync(join(disks, 'deep.atr')) });
         await drop(tab, [['STREAMED.ZIP', streamed], ['LOCKED.ZIP', locked], ['CRC.ZIP', crc], ['MAC.ZIP', mac], ['DEEP.ZIP', deep]]);
         await tab.waitForFunction(() => document.getElementById('status').textContent, { timeout: 240000 });
-        const rows = await tab.$$eval('#files > li', (found) => found.map((li) => [li.dataset.name, li.dataset.state]));
-        // In the order of their names, as every drop is.
-        assert.deepEqual(rows, [
-            ['CRC.ZIP/BAD.LST', 'damaged'], ['DEEP.ZIP/deep.atr', 'read'], ['LOCKED.ZIP/HELLO.LST', 'damaged'],
-            ['MAC.ZIP', 'note'], ['MAC.ZIP/HELLO.LST', 'converted'],
+        const rows = (group) => tab.$$eval(`${group} > li`, (found) => found.map((li) => [li.dataset.name, li.dataset.state]));
+        // In the order of their names, as every drop is: the files, then the disks and zips.
+        assert.deepEqual(await rows('#files'), [
+            ['CRC.ZIP/BAD.LST', 'damaged'], ['LOCKED.ZIP/HELLO.LST', 'damaged'], ['MAC.ZIP/HELLO.LST', 'converted'],
             ['STREAMED.ZIP/HELLO.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/A.LST', 'converted'], ['STREAMED.ZIP/INNER.ZIP/B.LST', 'converted'],
         ]);
-        const said = (at) => tab.$eval(`#files > li[data-name="${at}"] > p`, (p) => p.textContent);
+        assert.deepEqual(await rows('#disks'), [['DEEP.ZIP/deep.atr', 'read'], ['MAC.ZIP', 'note']]);
+        const said = (at) => tab.$eval(`.list li[data-name="${at}"] > p`, (p) => p.textContent);
         assert.match(await said('LOCKED.ZIP/HELLO.LST'), /^This file is damaged\. It is encrypted, so it is not unpacked\. Nothing of it could be read/);
         assert.equal(await tab.$$eval('#files > li[data-name="LOCKED.ZIP/HELLO.LST"] a[download]', (links) => links.length), 0);
         assert.match(await said('CRC.ZIP/BAD.LST'), /^This file is damaged\. Its bytes are not the ones that were zipped, as their check sum \(CRC-32\) is [0-9A-F]{8} where the zip gives/);
         assert.match(await said('MAC.ZIP'), /^Left out 2 files that macOS adds to the zips that it makes/);
         // Each folder's row shows its own name at its depth, and the file at the bottom is text.
-        const bottom = '#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
+        const bottom = '#disks > li[data-name="DEEP.ZIP/deep.atr"] .files > li:last-child';
         assert.deepEqual(await tab.$eval(bottom, (li) => [li.dataset.name, li.dataset.depth, li.dataset.state]), ['DEEP.LST', '32001', 'converted']);
-        assert.equal(await tab.evaluate(() => document.querySelectorAll('#files > li[data-name="DEEP.ZIP/deep.atr"] .files > li[data-state="folder"]').length), 32000);
+        assert.equal(await tab.evaluate(() => document.querySelectorAll('#disks > li[data-name="DEEP.ZIP/deep.atr"] .files > li[data-state="folder"]').length), 32000);
         // The page still answers: a file dropped now is converted.
         await drop(tab, [['AFTER.LST', hello]]);
         await tab.waitForSelector('#files > li[data-name="AFTER.LST"][data-state="converted"]');
@@ -454,15 +454,27 @@ eachBrowser((browser, name) => {
         await tab.setViewport({ width: 320, height: 640 });
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 
-        // Tab reaches the pickers, the filter, Clear and Make a disk, then the disk's zip, Add files and
-        // its first program's listing, which Enter downloads.
+        // Tab reaches the pickers, the status's counts, the search, the filter, Clear and Make a disk,
+        // then the list, once, on the disk's row, then the preview opened in its first program's row.
         const focused = [];
-        for (let presses = 0; presses < 8; ++presses) {
+        for (let presses = 0; presses < 10; ++presses) {
             await tab.keyboard.press('Tab');
-            focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            focused.push(await tab.evaluate(() => {
+                const at = document.activeElement;
+                return at.id || (at.tagName === 'LI' ? at.getAttribute('aria-label') : at.textContent);
+            }));
         }
-        assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk',
-            'Zip its 4 converted files as basic.atr.zip', 'Add files to this disk', 'Download HELLO.BAS.LST']);
+        assert.deepEqual(focused, ['pick', 'pick-folder', '4 of 4 converted', '3 of them listed from SAVEd BASIC', 'search', 'readable-only', 'clear', 'make-disk',
+            'basic.atr, Atari DOS 2 (2.0S or 2.5) disk, single density, 4 files, unfolded', 'preview-close']);
+        // The disk's actions, then its first program's row and its listing, which Enter downloads.
+        await tab.focus(row('basic.atr'));
+        const reached = [];
+        for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'Escape', 'ArrowDown', 'ArrowRight']) {
+            await tab.keyboard.press(key);
+            reached.push(await tab.evaluate(() => document.activeElement.getAttribute('aria-label') ?? document.activeElement.textContent));
+        }
+        assert.deepEqual(reached, ['Zip its 4 converted files as basic.atr.zip', 'Files on basic.atr', 'Add files to this disk: basic.atr',
+            'basic.atr, Atari DOS 2 (2.0S or 2.5) disk, single density, 4 files, unfolded', 'HELLO.BAS, SAVEd BASIC program, listed from SAVEd BASIC', 'Download HELLO.BAS.LST']);
         const path = await download(downloads, () => tab.keyboard.press('Enter'));
         assert.ok(readFileSync(path).equals(program('HELLO.LST')));
         assert.deepEqual(requests, []);

@@ -282,7 +282,7 @@ eachBrowser((browser, name) => {
         await tab.click('#disk > button');
         const said = 'The disk could not be made. Injected Blob fault. Press the button to try again.';
         await tab.waitForFunction((text) => document.querySelector('#disk .actions p')?.textContent === text, {}, said);
-        assert.equal(await tab.$eval('#status', (p) => p.textContent), said);
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), `1 text for a PC. To Atari in its row makes it ATASCII again, for the Atari. ${said}`);
         await tab.evaluate(() => {
             window.blobFault = false;
         });

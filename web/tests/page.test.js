@@ -275,13 +275,19 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector('#preview-section:not([hidden])');
         assert.ok(await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'nothing wider than the screen');
 
-        // Tab reaches the pickers, the filter, Clear and Make a disk, then the download, which Enter starts.
+        // Tab reaches the pickers, the status's counts, the search, the filter, Clear and Make a disk,
+        // then the list, once, on its first row, then the preview opened in that row; the row's
+        // download, which Enter starts.
         const focused = [];
-        for (let presses = 0; presses < 7; ++presses) {
+        for (let presses = 0; presses < 10; ++presses) {
             await tab.keyboard.press('Tab');
-            focused.push(await tab.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+            focused.push(await tab.evaluate(() => {
+                const at = document.activeElement;
+                return at.id || (at.tagName === 'LI' ? at.getAttribute('aria-label') : at.textContent);
+            }));
         }
-        assert.deepEqual(focused, ['pick', 'pick-folder', 'readable-only', 'clear', 'make-disk', 'Download LISTING.LST.txt', 'Preview']);
+        assert.deepEqual(focused, ['pick', 'pick-folder', '1 of 2 converted', '1 not text', 'search', 'readable-only', 'clear', 'make-disk',
+            'LISTING.LST, Atari text, converted', 'preview-close']);
         await tab.evaluate(() => document.querySelector('li a[download]').focus());
         const path = await download(downloads, () => tab.keyboard.press('Enter'));
         assert.ok(readFileSync(path).equals(nativeConversion(listing)));
@@ -335,7 +341,8 @@ eachBrowser((browser, name) => {
         await tab.click('#zip button');
         await tab.waitForSelector('#zip p');
         assert.equal(await tab.$eval('#zip p', (p) => p.textContent), 'The zip could not be made. Injected zip fault. Press the button to try again; each file still downloads from its row.');
-        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'harlune.zip could not be made. Injected zip fault.');
+        // The zip's message goes beside the summary, which stays.
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), '2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip. harlune.zip could not be made. Injected zip fault.');
         await tab.screenshot({ path: join(output, `errors-${name}.png`), fullPage: true });
         await tab.evaluate(() => {
             window.faults.zip = false;
@@ -353,7 +360,7 @@ eachBrowser((browser, name) => {
         await tab.waitForSelector('#alert:not([hidden])');
         const alert = 'Something went wrong. Stray fault. The files listed still work; reload the page if more goes wrong.';
         assert.equal(await tab.$eval('#alert', (p) => p.textContent), alert);
-        assert.equal(await tab.$eval('#status', (p) => p.textContent), alert);
+        assert.equal(await tab.$eval('#status', (p) => p.textContent), `2 of 4 converted, 2 could not be read. Download each file from its row, or them all in one zip. ${alert}`);
     });
 
     test('drops add to the list; Clear empties it and frees every link', async () => {
@@ -402,7 +409,7 @@ eachBrowser((browser, name) => {
         await tab.evaluate(() => window.release());
         await tab.waitForFunction(() => window.drawn.includes('SLOW.LST'));
         assert.deepEqual(await tab.evaluate(() => ({
-            rows: [...document.querySelectorAll('#files li')].map((li) => li.dataset.name),
+            rows: [...document.querySelectorAll('#list li')].map((li) => li.dataset.name),
             status: document.getElementById('status').textContent,
             kept: window.made.filter((url) => !window.freed.includes(url)),
         })), { rows: [], status: 'The list is empty.', kept: [] });
@@ -456,7 +463,8 @@ eachBrowser((browser, name) => {
             document.getElementById(document.activeElement.getAttribute('aria-describedby')).textContent]),
         ['harlune.zip', 'The zip is ready: press this link to download it. Making it took a moment, and the browser starts a download only right after a click.']);
         await tab.screenshot({ path: join(output, `filter-${name}.png`), fullPage: true });
-        assert.equal(await tab.$eval('#status', (p) => p.textContent), 'Zipped 2 files into harlune.zip: press its link to download it.');
+        assert.equal(await tab.$eval('#status', (p) => p.textContent),
+            '3 of 4 converted, 1 not text. Download each file from its row, or them all in one zip. Zipped 2 files into harlune.zip: press its link to download it.');
         const zipped = unzipSync(readFileSync(await download(downloads, () => tab.keyboard.press('Enter'))));
         assert.deepEqual(Object.keys(zipped), ['HELLO.LST.txt', 'HELLO.LST.utf8.txt', 'LISTING.LST.txt', 'LISTING.LST.utf8.txt']);
     });

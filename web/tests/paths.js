@@ -2,7 +2,7 @@
 // own; a disk's file's or folder's, its image's path, its folders' names and its own, which the
 // rows before it and its depth give (a row shows its own name alone).
 export const markPaths = (tab) => tab.evaluate(() => {
-    for (const top of document.querySelectorAll('#files > li')) {
+    for (const top of document.querySelectorAll('#files > li, #disks > li')) {
         top.dataset.path = top.dataset.name;
         const folders = [];
         for (const li of top.querySelectorAll(':scope > ul.files > li')) {

@@ -23,7 +23,7 @@ export const missing = !existsSync(driverPath) || !browserPath
     ? 'no WebKitWebDriver and MiniBrowser here: apt-get install webkit2gtk-driver xvfb'
     : undefined;
 
-const keys = { Tab: Key.TAB, Enter: Key.ENTER, Escape: Key.ESCAPE, ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT, ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Space: Key.SPACE };
+const keys = { Tab: Key.TAB, Enter: Key.ENTER, Escape: Key.ESCAPE, ArrowRight: Key.ARROW_RIGHT, ArrowLeft: Key.ARROW_LEFT, ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Space: Key.SPACE, Home: Key.HOME, End: Key.END };
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A display of Xvfb's, on a number that Xvfb finds free; its process.
