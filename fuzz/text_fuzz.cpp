@@ -20,11 +20,13 @@ void check(bool condition)
     }
 }
 
-// At most a byte of ATASCII and a problem per byte of text, no more problems than are listed and
-// the one that counts the rest, and no problem that would break a line of the page's result block.
+// At most a byte of ATASCII per byte of text, and a problem per byte besides one for each line too
+// long for the editor; no more problems than are listed and the one that counts the rest, and no
+// problem that would break a line of the page's result block.
 void check_bounds(std::span<const unsigned char> text, const harlune::AtasciiText& converted)
 {
-    check(converted.atascii.size() <= text.size() && converted.problems.size() <= text.size()
+    const std::size_t long_lines = text.size() / (harlune::longest_editor_line + 1);
+    check(converted.atascii.size() <= text.size() && converted.problems.size() <= text.size() + long_lines
         && converted.problems.size() <= harlune::most_problems_listed + 1);
     for (const harlune::TextProblem& problem : converted.problems) {
         check(!problem.text.empty() && problem.text.find_first_of("\t\n") == std::string::npos);
