@@ -27,6 +27,8 @@
 // a line, to the file HARLUNE_FAULT_LOG names, so that a test can tell that it fired. A variable
 // that this library does not know, or cannot read, stops the program with status 125.
 
+#include "preload.hpp"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -47,6 +49,8 @@
 #include <unistd.h>
 
 namespace {
+
+namespace preload = harlune::preload;
 
 enum class Call : std::size_t { read, recv, write, poll, close, fcntl, getfl, ioctl, kcmp, fstat, realloc, count };
 
@@ -78,32 +82,15 @@ Faults& faults()
     return all;
 }
 
-template <class Function>
-Function* real(const char* name)
-{
-    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
+using preload::real;
+using preload::real_write;
+using preload::refuse;
 
 // Where off_t is wider than long, the C library's headers name the 64-bit calls, as the program
 // calls them.
 constexpr bool large_file_calls = sizeof(off_t) > sizeof(long);
 constexpr const char* fcntl_name = large_file_calls ? "fcntl64" : "fcntl";
 constexpr const char* fstat_name = large_file_calls ? "fstat64" : "fstat";
-
-ssize_t real_write(int fd, const void* data, std::size_t count)
-{
-    static auto* const next = real<ssize_t(int, const void*, std::size_t)>("write");
-    return next(fd, data, count);
-}
-
-[[noreturn]] void refuse(std::string_view variable)
-{
-    constexpr std::string_view prefix = "fault library: cannot use ";
-    real_write(STDERR_FILENO, prefix.data(), prefix.size());
-    real_write(STDERR_FILENO, variable.data(), variable.size());
-    real_write(STDERR_FILENO, "\n", 1);
-    ::_exit(125);
-}
 
 int error_named(std::string_view name)
 {
@@ -174,27 +161,8 @@ bool parse(std::string_view text, Fault& fault)
 
 __attribute__((constructor)) void configure()
 {
-    constexpr std::string_view prefix = "HARLUNE_FAULT_";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (!variable.starts_with(prefix)) {
-            continue;
-        }
-        const auto equals = variable.find('=');
-        const std::string_view name = variable.substr(prefix.size(), equals - prefix.size());
-        const std::string_view value = variable.substr(equals + 1);
-        if (name == "LOG") {
-            faults().log = *entry + (equals + 1);
-            continue;
-        }
-        std::size_t call = 0;
-        while (call < call_names.size() && call_names[call] != name) {
-            ++call;
-        }
-        if (call == call_names.size() || !parse(value, faults().of[call])) {
-            refuse(variable);
-        }
-    }
+    faults().log = preload::configure(
+        call_names, [](std::size_t call, std::string_view value) { return parse(value, faults().of[call]); });
 }
 
 bool strikes(Call call, Kind kind)
@@ -207,14 +175,7 @@ bool strikes(Call call, Kind kind)
     if (fault.at != 0 ? count != fault.at : fault.every != 0 && (count - 1) % fault.every != 0) {
         return false;
     }
-    if (const char* log = faults().log; log != nullptr) {
-        const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        const std::string_view name = call_names[static_cast<std::size_t>(call)];
-        real_write(fd, name.data(), name.size());
-        real_write(fd, "\n", 1);
-        static auto* const close_next = real<int(int)>("close");
-        close_next(fd);
-    }
+    preload::log_strike(faults().log, call_names[static_cast<std::size_t>(call)]);
     return true;
 }
 

@@ -10,17 +10,19 @@
 // file HARLUNE_FAULT_LOG names. A variable that this library does not know stops the program with
 // status 125.
 
+#include "preload.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <string_view>
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+namespace preload = harlune::preload;
 
 enum class Call : std::size_t { write, fsync, rename, count };
 constexpr std::array<std::string_view, static_cast<std::size_t>(Call::count)> call_names{"WRITE", "FSYNC", "RENAME"};
@@ -42,26 +44,8 @@ Faults& faults()
     return all;
 }
 
-template <class Function>
-Function* real(const char* name)
-{
-    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
-
-ssize_t real_write(int fd, const void* data, std::size_t count)
-{
-    static auto* const next = real<ssize_t(int, const void*, std::size_t)>("write");
-    return next(fd, data, count);
-}
-
-[[noreturn]] void refuse(std::string_view variable)
-{
-    constexpr std::string_view prefix = "fault library: cannot use ";
-    real_write(STDERR_FILENO, prefix.data(), prefix.size());
-    real_write(STDERR_FILENO, variable.data(), variable.size());
-    real_write(STDERR_FILENO, "\n", 1);
-    ::_exit(125);
-}
+using preload::real;
+using preload::real_write;
 
 bool parse(std::string_view text, Fault& fault)
 {
@@ -86,26 +70,8 @@ bool parse(std::string_view text, Fault& fault)
 
 __attribute__((constructor)) void configure()
 {
-    constexpr std::string_view prefix = "HARLUNE_FAULT_";
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (!variable.starts_with(prefix)) {
-            continue;
-        }
-        const auto equals = variable.find('=');
-        const std::string_view name = variable.substr(prefix.size(), equals - prefix.size());
-        if (name == "LOG") {
-            faults().log = *entry + equals + 1;
-            continue;
-        }
-        std::size_t call = 0;
-        while (call < call_names.size() && call_names[call] != name) {
-            ++call;
-        }
-        if (call == call_names.size() || !parse(variable.substr(equals + 1), faults().of[call])) {
-            refuse(variable);
-        }
-    }
+    faults().log = preload::configure(
+        call_names, [](std::size_t call, std::string_view value) { return parse(value, faults().of[call]); });
 }
 
 // Fails the call with its fault's error number; true when it struck.
@@ -115,13 +81,7 @@ bool failed(Call call)
     if (fault.error == 0 || (fault.at != 0 && ++fault.calls != fault.at)) {
         return false;
     }
-    if (const char* log = faults().log; log != nullptr) {
-        const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        const std::string_view name = call_names[static_cast<std::size_t>(call)];
-        real_write(fd, name.data(), name.size());
-        real_write(fd, "\n", 1);
-        ::close(fd);
-    }
+    preload::log_strike(faults().log, call_names[static_cast<std::size_t>(call)]);
     errno = fault.error;
     return true;
 }
