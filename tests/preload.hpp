@@ -20,10 +20,10 @@ Function* real(const char* name)
     return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
 }
 
+// (Looked up at each call: a static here would be initialised in every library that includes it.)
 inline ssize_t real_write(int fd, const void* data, std::size_t count)
 {
-    static auto* const next = real<ssize_t(int, const void*, std::size_t)>("write");
-    return next(fd, data, count);
+    return real<ssize_t(int, const void*, std::size_t)>("write")(fd, data, count);
 }
 
 // Stops the program with status 125, naming the variable.
@@ -45,8 +45,7 @@ inline void log_strike(const char* log, std::string_view name)
     const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     real_write(fd, name.data(), name.size());
     real_write(fd, "\n", 1);
-    static auto* const close_next = real<int(int)>("close");
-    close_next(fd);
+    real<int(int)>("close")(fd);
 }
 
 // Reads each HARLUNE_FAULT_ variable: HARLUNE_FAULT_LOG's value is returned, and each other's is
