@@ -49,9 +49,15 @@ bool is_reserved(std::string_view part)
         != reserved_numbered.end();
 }
 
-// The extension, from the last dot that is not the first character; "" for none.
+constexpr std::string_view unicode_suffix = ".utf8.txt";
+
+// The extension, from the last dot that is not the first character, the Unicode form's suffix of
+// two taken whole, so that a copy's number goes before both; "" for none.
 std::size_t extension_at(std::string_view name)
 {
+    if (name.size() > unicode_suffix.size() && name.ends_with(unicode_suffix)) {
+        return name.size() - unicode_suffix.size();
+    }
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
 }
@@ -62,7 +68,7 @@ std::string with_suffix(std::string_view name, Written form)
 {
     switch (form) {
     case Written::converted: return std::string(name) + ".txt";
-    case Written::unicode: return std::string(name) + ".utf8.txt";
+    case Written::unicode: return std::string(name) + std::string(unicode_suffix);
     case Written::listing: return std::string(name) + ".LST";
     // A text made ATASCII again is named by what comes before its first dot, its forms' suffixes
     // and all: GAME.LST.utf8.txt goes back to GAME.LST.

@@ -48,6 +48,7 @@ TEST(DownloadNames, GivesEachFormItsSuffixAndNoTwoNamesAlike)
         {{"GAME.BAS", Written::unicode}, "GAME.BAS.utf8.txt"},
         {{"game.bas", Written::as_it_is}, "game (2).bas"},
         {{"GAME.BAS", Written::as_it_is}, "GAME (3).BAS"},
+        {{"GAME.BAS", Written::unicode}, "GAME.BAS (2).utf8.txt"},
         {{"Game (2).bas", Written::as_it_is}, "Game (2) (2).bas"},
         {{"\xC3\x89T\xC3\x89.TXT", Written::as_it_is}, "\xC3\x89T\xC3\x89.TXT"},
         {{"\xC3\xA9t\xC3\xA9.txt", Written::as_it_is}, "\xC3\xA9t\xC3\xA9 (2).txt"},
